@@ -127,11 +127,13 @@ void THtPager::LayoutForPage() {
   L.CurrentPage = 0;
   L.ScrollX = L.ScrollY = 0;
   L.PageTopReserve = L.PageBottomReserve = 0;
+  L.PageHasContent = false;
   const TRect area{0, 0, int32_t(std::ceil(AreaWidth)), int32_t(std::ceil(AreaHeight))};
   Doc.DoLayout(area);
   MeasureFurniture();
   L.PageTopReserve = TopReserve;
   L.PageBottomReserve = BottomReserve;
+  L.PageHasContent = false;
   // The slice of each page is what remains between heading and footer.
   Doc.DoLayout({0, 0, area.Right, std::max(1, int32_t(AreaHeight - TopReserve - BottomReserve))});
   Scale = 1;
@@ -200,15 +202,33 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
   // starts or after the line where it ends: lines are not split.
   float breakBefore = borderTop, breakAfter = bottom;
   LineRows(E, breakBefore, breakAfter);
-  if (s->GetPageBreakBefore() == TCSSPageBreak::pbAlways) {
+  // Line breaking took the forced breaks of the boxes on its lines where
+  // the page already held content (rows and row groups stand on no line).
+  const bool onLines = s->Display != dsTableRow && s->Display != dsTableRowGroup && s->Display != dsTableCell;
+  if (s->GetPageBreakBefore() == TCSSPageBreak::pbAlways && (!onLines || E.HasFlag(nfBreakBeforeDone))) {
     const WString& o = E.GetAttribute(u"orientation");
     Forced.push_back({breakBefore, int8_t(o == u"landscape" ? 1 : o == u"portrait" ? 0 : -1)});
   }
-  if (s->GetPageBreakAfter() == TCSSPageBreak::pbAlways) Forced.push_back({breakAfter, -1});
+  if (s->GetPageBreakAfter() == TCSSPageBreak::pbAlways && (!onLines || E.HasFlag(nfBreakAfterDone)))
+    Forced.push_back({breakAfter, -1});
 
   const bool avoid = s->GetPageBreakInside() == TCSSPageBreak::pbAvoid;
   const bool floating = s->GetFloat() == TFloat::fLeft || s->GetFloat() == TFloat::fRight;
   const TDisplayStyle d = s->Display;
+  // A block box that the page end may cut is closed there and opened again
+  // on the next page when something of it shows: borders, padding or a
+  // background.
+  if (!floating && !IsInlineLevel(d) && d != dsTableRowGroup && !E.IsReplaced() && height > 0 &&
+      (E.BorderTop + E.PaddingTop > 0 || E.BorderBottom + E.PaddingBottom > 0 || E.HasFlag(nfHasBackground) ||
+       E.HasFlag(nfHasBorders))) {
+    TBox box;
+    box.Element = &E;
+    box.Top = borderTop;
+    box.Bottom = std::max(borderTop, bottom - E.MarginBottom);
+    box.ContentTop = std::min(box.Bottom, borderTop + E.BorderTop + E.PaddingTop);
+    box.ContentBottom = std::max(box.ContentTop, box.Bottom - E.BorderBottom - E.PaddingBottom);
+    Boxes.push_back(box);
+  }
   if (d == dsTableRow) {
     // A row is kept together when it asks to be or is short; the others
     // are cut between the lines of their cells.
@@ -234,13 +254,17 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
         float headTop = 0, headBottom = 0;
         RowsExtent(*c, headTop, headBottom);
         if (headBottom > headTop && headBottom - headTop < slice / 2)
-          Heads.push_back({top, bottom, headTop, headBottom});
+          Heads.push_back({top, bottom, headTop, headBottom, &E});
         break;
       }
   } else if (floating || avoid) {
-    if (height < slice / 2) Spans.push_back({top, bottom});
+    // A float shorter than half a page that crosses the page end moves to
+    // the next page once content stands above it on the page.
+    if (floating && height < slice / 2) Keeps.push_back({top, bottom, kNoLimit, true});
     // A kept block box whose lines cross the page end goes to the next
-    // page whole, whatever its height, once content stands above it.
+    // page whole, whatever its height, once content stands above it; its
+    // box (padding, a declared height) may cross the end below its lines.
+    bool lines = false;
     if (avoid && !floating && !IsInlineLevel(d) && !E.IsReplaced())
       if (TFlow* f = E.Flow.get(); f && f->GetLineCount() > 0) {
         float linesBottom = top;
@@ -250,7 +274,9 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
           if (line.FirstBlock) linesBottom = std::max(linesBottom, origin + line.Top + line.Height + line.ExtraBelow);
         }
         if (linesBottom > top) Keeps.push_back({top, linesBottom, kNoLimit, true});
+        lines = linesBottom > top;
       }
+    if (avoid && !floating && !lines && height < slice / 2) Spans.push_back({top, bottom});
   } else if (E.IsReplaced() && height <= slice) {
     Spans.push_back({top, bottom});
   }
@@ -276,6 +302,7 @@ void THtPager::Collect() {
   Notes.clear();
   Sections.clear();
   Links.clear();
+  Boxes.clear();
   DocBottom = 0;
   for (int32_t i = 0, n = Doc.GetCount(); i < n; ++i)
     if (TElement* c = Doc.GetChildElement(i)) CollectElement(*c, 0);
@@ -295,6 +322,8 @@ void THtPager::Collect() {
   std::stable_sort(Notes.begin(), Notes.end(), [](const TNote& A, const TNote& B) { return A.Anchor < B.Anchor; });
   std::stable_sort(Sections.begin(), Sections.end(), [](const TSection& A, const TSection& B) { return A.Top < B.Top; });
   std::stable_sort(Links.begin(), Links.end(), [](const TLinkArea& A, const TLinkArea& B) { return A.Top < B.Top; });
+  // Collected parents first: a stable order keeps them before their children.
+  std::stable_sort(Boxes.begin(), Boxes.end(), [](const TBox& A, const TBox& B) { return A.Top < B.Top; });
 }
 
 bool THtPager::HasContent(float Start, float Y) const {
@@ -338,6 +367,33 @@ const THtPager::THead* THtPager::HeadAt(float Y) const {
   return found;
 }
 
+void THtPager::OpenAt(float Y, std::vector<size_t>& Out) const {
+  Out.clear();
+  auto cuts = [&](const TBox& B) {
+    return B.Top < Y - kMinProgress && B.ContentTop < Y && B.ContentBottom > Y + kMinProgress && B.Bottom > Y;
+  };
+  for (size_t k : Live)
+    if (cuts(Boxes[k])) Out.push_back(k);
+  for (size_t k = NextBox; k < Boxes.size() && Boxes[k].Top < Y; ++k)
+    if (cuts(Boxes[k])) Out.push_back(k);
+}
+
+float THtPager::AncestorEdges(const std::vector<size_t>& Set, size_t Box, bool Top) const {
+  float sum = 0;
+  TElement* e = Boxes[Box].Element;
+  for (size_t k : Set)
+    if (k != Box && e->IsDescendantOf(Boxes[k].Element))
+      sum += Top ? Boxes[k].TopEdge() : Boxes[k].BottomEdge();
+  return sum;
+}
+
+float THtPager::EdgeDepth(const std::vector<size_t>& Set, bool Top) const {
+  float most = 0;
+  for (size_t k : Set)
+    most = std::max(most, AncestorEdges(Set, k, Top) + (Top ? Boxes[k].TopEdge() : Boxes[k].BottomEdge()));
+  return most;
+}
+
 void THtPager::Cut() {
   Pages.clear();
   const float slice = SliceHeight();
@@ -346,16 +402,40 @@ void THtPager::Cut() {
   int8_t orientation = Doc.PageSetup.Landscape ? 1 : 0;
   int32_t sectionFirst = 0;
   TElement* sectionElement = nullptr;
+  Live.clear();
+  NextBox = 0;
+  std::vector<size_t> open, outer, inner;
   // Every page advances by at least kMinProgress, so this ends.
   while (Pages.empty() || start < DocBottom - kMinProgress) {
     THtPageSlice page;
     page.Top = start;
-    float room = slice;
-    if (const THead* head = HeadAt(start)) {
+    // The boxes the page opens again: those the page before closed.
+    while (NextBox < Boxes.size() && Boxes[NextBox].Top < start) Live.push_back(NextBox++);
+    std::erase_if(Live, [&](size_t K) { return Boxes[K].Bottom <= start; });
+    OpenAt(start, open);
+    const THead* head = HeadAt(start);
+    outer.clear();
+    inner.clear();
+    for (size_t k : open)
+      (!head || !head->Table || head->Table == Boxes[k].Element || head->Table->IsDescendantOf(Boxes[k].Element)
+           ? outer
+           : inner)
+          .push_back(k);
+    page.OuterTop = EdgeDepth(outer, true);
+    float headHeight = 0;
+    if (head) {
       page.HeadTop = head->HeadTop;
       page.HeadBottom = head->HeadBottom;
-      room -= head->HeadBottom - head->HeadTop;
+      headHeight = head->HeadBottom - head->HeadTop;
     }
+    page.SliceY = page.OuterTop + headHeight + EdgeDepth(inner, true);
+    for (size_t k : outer)
+      page.Boxes.push_back({Boxes[k].Element, AncestorEdges(outer, k, true), page.SliceY + (Boxes[k].Bottom - start)});
+    for (size_t k : inner)
+      page.Boxes.push_back({Boxes[k].Element, page.OuterTop + headHeight + AncestorEdges(inner, k, true),
+                            page.SliceY + (Boxes[k].Bottom - start)});
+    // Room for the slice, in document rows.
+    const float room = std::max(kMinProgress, slice - page.SliceY);
     while (forced < Forced.size() && Forced[forced].Y <= start + kMinProgress) {
       if (Forced[forced].Orientation >= 0) orientation = Forced[forced].Orientation;
       ++forced;
@@ -381,10 +461,37 @@ void THtPager::Cut() {
       if (e >= end) break;
       end = e;
     }
-    if (forced < Forced.size() && Forced[forced].Y < end) {
-      end = Forced[forced].Y;
-    } else if (end < DocBottom) {
-      end = BreakBefore(start, end);
+    // The boxes the page end cuts close there: their bottom padding and
+    // borders take room from the slice, which may cut other boxes in turn.
+    const float limit = end;
+    float closing = 0;
+    for (int round = 0; round < 4; ++round) {
+      end = limit - closing;
+      if (forced < Forced.size() && Forced[forced].Y < end) {
+        end = Forced[forced].Y;
+      } else if (end < DocBottom) {
+        end = BreakBefore(start, end);
+      }
+      // A page does not end inside the top border and padding of a box:
+      // the box starts the next page.
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (size_t k = NextBox; k < Boxes.size() && Boxes[k].Top < end; ++k) {
+          const TBox& b = Boxes[k];
+          if (b.Top > start + kMinProgress && end > b.Top && end <= b.ContentTop + 0.5f && b.Bottom > end) {
+            end = b.Top;
+            moved = true;
+          }
+        }
+      }
+      if (end < DocBottom) {
+        OpenAt(end, open);
+      } else {
+        open.clear();
+      }
+      const float needed = EdgeDepth(open, false);
+      if (needed <= closing) break;
+      closing = needed;
     }
     if (end < start + kMinProgress) end = start + std::max(kMinProgress, room);
     while (notes > note && Notes[notes - 1].Anchor >= end) noteHeight -= Notes[--notes].Height;
@@ -392,6 +499,16 @@ void THtPager::Cut() {
     page.FootnoteHeight = noteHeight;
     note = notes;
     page.Bottom = end;
+    // The boxes the page closes stretch to the end of its room.
+    page.End = slice - noteHeight;
+    const size_t reopened = page.Boxes.size();
+    for (size_t k : open) {
+      const float bottom = page.End - AncestorEdges(open, k, false);
+      bool found = false;
+      for (size_t i = 0; i < reopened; ++i)
+        if (page.Boxes[i].Element == Boxes[k].Element) page.Boxes[i].Bottom = bottom, found = true;
+      if (!found) page.Boxes.push_back({Boxes[k].Element, page.SliceY + (Boxes[k].Top - start), bottom});
+    }
     page.Landscape = orientation == 1;
     page.Section = sectionElement;
     page.SectionFirstPage = sectionFirst;
@@ -581,6 +698,44 @@ void THtPager::PaintFurniture(THtCanvas& Canvas, int32_t Index) {
   }
 }
 
+void THtPager::PaintBox(THtCanvas& Canvas, const THtPageSlice& Page, const THtPageBox& Box, float From, float To) {
+  // The box's background and borders over the page rows [From, To): its
+  // border box is given the rows it takes on the page for the duration.
+  TElement& e = *Box.Element;
+  TBaseElementStyle* s = e.GetStyle();
+  if (!s || !(To > From) || !(Box.Bottom > Box.Top) || s->Visibility == TCSSVisibility::cvHidden) return;
+  const THtPageSetup& setup = Doc.PageSetup;
+  const float left = setup.MarginLeft, top = setup.MarginTop + TopReserve;
+  TLayoutContext& L = Doc.LayoutContext;
+  L.Paged = false;
+  L.ScrollX = 0;
+  L.ScrollY = -Page.Top;
+  const float bandTop = top + From * Scale, bandBottom = top + To * Scale;
+  Canvas.Scene.UpdateRect = {int32_t(std::floor(left)), int32_t(std::floor(bandTop)), int32_t(std::ceil(left + AreaWidth)),
+                             int32_t(std::ceil(bandBottom))};
+  THtCanvasStateGuard state(Canvas);
+  Canvas.IntersectClipRect({left, bandTop, left + AreaWidth, bandBottom});
+  // Document rows map to the page as the slice's do.
+  Canvas.Translate(left, top + Page.SliceY * Scale);
+  if (Scale != 1) Canvas.Scale(Scale, Scale);
+  Canvas.Translate(0, -Page.Top);
+  const float realTop = e.GetRealTop();
+  const TRectF saved = e.BoxRect;
+  e.BoxRect.Top = Page.Top + (Box.Top - Page.SliceY) - realTop - e.MarginTop;
+  e.BoxRect.Bottom = Page.Top + (Box.Bottom - Page.SliceY) - realTop + e.MarginBottom;
+  struct TRestore {
+    TElement& E;
+    TRectF Box;
+    ~TRestore() { E.BoxRect = Box; }
+  } restore{e, saved};
+  TPaintContext P = Doc.StartPaintContext();
+  P.OffsetX = e.GetRealLeft();
+  P.OffsetY = realTop;
+  if (e.HasFlag(nfHasBackground)) e.PaintBackground(P);
+  e.PaintBorders(P);
+  L.Paged = true;
+}
+
 void THtPager::PaintPage(THtCanvas& Canvas, int32_t Index) {
   THtPageSlice& page = Pages[size_t(Index)];
   TLayoutContext& L = Doc.LayoutContext;
@@ -594,13 +749,19 @@ void THtPager::PaintPage(THtCanvas& Canvas, int32_t Index) {
     noteY += std::round(note->GetBoxHeight());
   }
   PaintFurniture(Canvas, Index);
-  float y = 0;
-  if (page.HeadBottom > page.HeadTop) {
-    PaintSlice(Canvas, page.HeadTop, page.HeadBottom, 0);
-    y = (page.HeadBottom - page.HeadTop) * Scale;
+  if (page.HeadBottom > page.HeadTop) PaintSlice(Canvas, page.HeadTop, page.HeadBottom, page.OuterTop * Scale);
+  PaintSlice(Canvas, page.Top, page.Bottom, page.SliceY * Scale);
+  // The boxes continued from the page before open again above the slice
+  // (around and below a repeated head); those running on to the next page
+  // close below it, at the end of the page's room.
+  const float headEnd = page.OuterTop + (page.HeadBottom - page.HeadTop);
+  const float sliceEnd = page.SliceY + (page.Bottom - page.Top);
+  for (const THtPageBox& box : page.Boxes) {
+    if (box.Top < page.OuterTop) PaintBox(Canvas, page, box, box.Top, page.OuterTop);
+    if (box.Top < page.SliceY) PaintBox(Canvas, page, box, std::max(box.Top, headEnd), page.SliceY);
+    if (box.Bottom > sliceEnd) PaintBox(Canvas, page, box, sliceEnd, box.Bottom);
   }
-  PaintSlice(Canvas, page.Top, page.Bottom, y);
-  AddPageLinks(Canvas, Index, y);
+  AddPageLinks(Canvas, Index, page.SliceY * Scale);
 }
 
 }  // namespace ht

@@ -37,8 +37,23 @@ class THtDocument;
 class THtPagedWalk;
 class TElement;
 
+// A box that a page closes at its end or opens again at its top: its
+// background and borders are painted on the page from Top to Bottom, in
+// rows of the page's content area (0 at its top, before any fit scale).
+struct THtPageBox {
+  TElement* Element = nullptr;  // not owned
+  float Top = 0, Bottom = 0;
+};
+
 struct THtPageSlice {
   float Top = 0, Bottom = 0;  // the document's rows [Top, Bottom) shown on the page
+  // The rows of the content area above the slice: the top borders and
+  // padding of the boxes continued from the page before (first those
+  // around a repeated table head, OuterTop rows, then the head, then those
+  // inside the table); and the row where the page's room ends (above its
+  // footnotes), to which the boxes that run on to the next page stretch.
+  float OuterTop = 0, SliceY = 0, End = 0;
+  std::vector<THtPageBox> Boxes;
   // The head of a table continued from the page before, painted above the
   // slice: the document's rows [HeadTop, HeadBottom).
   float HeadTop = 0, HeadBottom = 0;
@@ -94,6 +109,15 @@ class THtPager {
   };
   struct THead {
     float TableTop = 0, TableBottom = 0, HeadTop = 0, HeadBottom = 0;
+    TElement* Table = nullptr;
+  };
+  // A block box with borders, padding or a background, in document rows:
+  // its border box and its content box.
+  struct TBox {
+    float Top = 0, Bottom = 0, ContentTop = 0, ContentBottom = 0;
+    TElement* Element = nullptr;
+    float TopEdge() const { return ContentTop - Top; }
+    float BottomEdge() const { return Bottom - ContentBottom; }
   };
   struct TNote {
     float Anchor = 0;
@@ -120,6 +144,14 @@ class THtPager {
   float BreakBefore(float Start, float Limit) const;
   bool HasContent(float Start, float Y) const;
   const THead* HeadAt(float Y) const;
+  // The boxes whose content the page end at Y cuts (Top < Y < ContentBottom),
+  // from Live and from the boxes starting at or after NextBox.
+  void OpenAt(float Y, std::vector<size_t>& Out) const;
+  // The largest sum of Edge over a box of Set and its ancestors in Set
+  // (boxes side by side count once).
+  float EdgeDepth(const std::vector<size_t>& Set, bool Top) const;
+  float AncestorEdges(const std::vector<size_t>& Set, size_t Box, bool Top) const;
+  void PaintBox(THtCanvas& Canvas, const THtPageSlice& Page, const THtPageBox& Box, float From, float To);
   void PaintPage(THtCanvas& Canvas, int32_t Index);
   void PaintSlice(THtCanvas& Canvas, float DocTop, float DocBottom, float PageY);
   void PaintFurniture(THtCanvas& Canvas, int32_t Index);
@@ -140,6 +172,9 @@ class THtPager {
   std::vector<TNote> Notes;
   std::vector<TSection> Sections;
   std::vector<TLinkArea> Links;  // sorted by Top after Collect
+  std::vector<TBox> Boxes;        // sorted by Top (outer boxes first) after Collect
+  std::vector<size_t> Live;       // cutting: the boxes open at the page's start
+  size_t NextBox = 0;             // cutting: the first box starting after it
   size_t NextLink = 0;           // recording: the first link not yet met
   std::vector<size_t> OpenLinks;  // recording: links reaching the next page
   std::unique_ptr<THtPagedWalk> Walk;  // while recording

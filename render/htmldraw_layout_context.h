@@ -22,6 +22,9 @@ struct TLayoutContext {
   float PageTopReserve = 0;      // height of the page header area
   float PageBottomReserve = 0;   // height of the page footer area
   float PageFootnoteHeight = 0;  // height taken by the page's footnotes
+  // Paged layout: lines were placed since the last forced page break. A
+  // forced break is taken only then (a page never holds empty boxes alone).
+  bool PageHasContent = false;
   // The view in CSS pixels; viewport units and the root background use it.
   TRectF ViewportRect{};
   // The page being laid out or painted in paged media (0 for the first);

@@ -62,6 +62,34 @@ bool IsAtomicInline(const THtLineBlock* B) {
 // The last block of an element whose column breaks after it: an inline
 // element's end edge or a box. Its text and start edge carry the same style
 // but end nothing.
+bool InElement(const THtLineBlock* B, TElement* E) {
+  return B && B->Element && (B->Element == E || B->Element->IsDescendantOf(E));
+}
+
+// Paged layout: the element inside Owner's flow that starts (Before) or
+// ends at block B and forces a page break there; nullptr when none does.
+TElement* ForcedPageBreakAt(THtLineBlock* B, TElement* Owner, bool Before) {
+  if (!B || (B->Flags & (lbSkipped | lbOutOfFlow))) return nullptr;
+  for (TElement* e = B->Element; e && e != Owner; e = e->GetParentElement()) {
+    if (Before ? InElement(B->Previous, e) : InElement(B->Next, e)) break;
+    // A text reads its parent's style: the break belongs to the parent.
+    if (e->IsTextNode()) continue;
+    if (TBaseElementStyle* s = e->GetStyle())
+      if ((Before ? s->GetPageBreakBefore() : s->GetPageBreakAfter()) == TCSSPageBreak::pbAlways) return e;
+  }
+  return nullptr;
+}
+
+// Takes the forced break of E when the page holds content already: E is
+// marked, and the pager breaks the page there.
+bool TakeForcedBreak(TElement& E, bool Before, bool HasContent) {
+  const TNodeFlag done = Before ? nfBreakBeforeDone : nfBreakAfterDone;
+  if (E.HasFlag(done)) return true;
+  if (!HasContent) return false;
+  E.SetFlag(done, true);
+  return true;
+}
+
 bool BreaksColumnAfter(const THtLineBlock* B) {
   TElement* e = B->Element;
   if (!e || B->IsText() || e->IsTextNode() || !e->GetStyle()) return false;
@@ -437,8 +465,13 @@ bool TFlow::BreakLines() {
   THtLineBlock* splitCand = nullptr;
   THtLineBlock* prev = nullptr;
   float prevTabEnd = -1;
+  // Paged layout: forced page breaks at elements on lines end the line
+  // there; the page that follows starts without content.
+  TLayoutContext* paged = Owner->Document && Owner->Document->LayoutContext.Paged ? &Owner->Document->LayoutContext : nullptr;
   while (cur) {
     enum { kOwn, kNoFit, kAfter } how = kOwn;
+    bool pageBreakAfterLine = false;
+    TElement* breaksAfter = nullptr;
     // The first block that does not go on the line, when one did not fit.
     THtLineBlock* stop = nullptr;
     THtLineBlock* c = cur;
@@ -451,6 +484,19 @@ bool TFlow::BreakLines() {
       }
       if (c->Flags & lbSkipped) continue;
       TElement* e = c->Element;
+      if (paged)
+        if (TElement* f = ForcedPageBreakAt(c, Owner, true)) {
+          const bool lineOpen = c != lineStart && k.HasContent;
+          if (TakeForcedBreak(*f, true, paged->PageHasContent || lineOpen)) {
+            if (lineOpen) {
+              how = kOwn;
+              last = c->Previous;
+              pageBreakAfterLine = true;
+              break;
+            }
+            paged->PageHasContent = false;
+          }
+        }
       if (IsInFlowBlockLevel(c)) {
         how = kOwn;
         if (c != lineStart && k.HasContent) {
@@ -578,6 +624,14 @@ bool TFlow::BreakLines() {
         }
       }
       prev = c;
+      if (paged && (paged->PageHasContent || k.HasContent))
+        if (TElement* f = ForcedPageBreakAt(c, Owner, false)) {
+          // The line ends with the element that breaks the page after it.
+          breaksAfter = f;
+          how = kOwn;
+          last = c;
+          break;
+        }
       if (k.Columns >= 2 && BreaksColumnAfter(c)) {
         // A forced column break ends the line right after the block.
         how = kOwn;
@@ -646,6 +700,15 @@ bool TFlow::BreakLines() {
     k.AvailableWidth(false);
     const bool lastLine = last == LastBlock || how == kOwn;
     if (PlaceLine(lineStart, last, lastLine, 0, k.Available, k.Metrics)) k.Result = true;
+    if (paged) {
+      const bool content = k.HasContent && !GetCurrentLine().HoldsBlock;
+      if (TElement* f = breaksAfter ? breaksAfter : ForcedPageBreakAt(last, Owner, false))
+        if (TakeForcedBreak(*f, false, paged->PageHasContent || content)) pageBreakAfterLine = true;
+      if (pageBreakAfterLine)
+        paged->PageHasContent = false;
+      else if (content)
+        paged->PageHasContent = true;
+    }
     ResumeBlock = last->Next;
     if (last == LastBlock || !last->Next) break;
     cur = lineStart = last->Next;

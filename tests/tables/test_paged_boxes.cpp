@@ -1,0 +1,207 @@
+// Paged output as each page lays its part of the document out: a forced
+// break at an element on a line ends the line there; a forced break is
+// taken, and a short float or a kept box moves, only once the page holds
+// content (a kept box when its lines cross the page end); a box that runs on to the next
+// page is closed at the page end and opened again at the next page's top
+// (its borders and padding on both pages, its top margin not repeated);
+// a table row cut at the page end is stretched to it and laid out again,
+// with its cells' borders and padding, at the next page's top.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <memory>
+#include <string>
+
+#include "canvas/htcanvas_metacanvas.h"
+#include "css/htmlcss_defaults.h"
+#include "document/htmldraw_global.h"
+#include "document/htmldraw_pages.h"
+#include "render/htmldraw_flow.h"
+#include "tables/httables.h"
+#include "tests/platform/page_render.h"
+
+namespace ht {
+namespace {
+
+class PagedBoxes : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtTablesUnit()}); }
+  static void TearDownTestSuite() {
+    HtFinalize();
+    HtSetDefaultCanvasClass(&HtCanvasLazarusClass());
+  }
+  // A document of Body with Sheet on 500 x 500 px pages without margins.
+  void Load(const std::string& Body, const std::string& Sheet = "") {
+    Doc = test::LoadPage("<html><head><style>@page{size:500px 500px;margin:0}"
+                         "body{margin:0;font:14px 'Liberation Sans'}" +
+                             Sheet + "</style></head><body>" + Body + "</body></html>",
+                         true);
+    Pager = std::make_unique<THtPager>(*Doc);
+    Pager->Paginate();
+  }
+  // The pages recorded and played back into pictures.
+  std::vector<QImage> Pictures() {
+    THtMetaCanvas recorder;
+    const int32_t count = Doc->RecordPages(recorder);
+    std::vector<QImage> result;
+    for (int32_t i = 0; i < count; ++i) {
+      THtPage& page = recorder.GetPage(i);
+      QImage target(page.WidthPx, page.HeightPx, QImage::Format_ARGB32_Premultiplied);
+      target.fill(Qt::white);
+      std::unique_ptr<THtCanvas> canvas = HtCanvasLazarusClass().Create();
+      THtCanvasScene scene;
+      scene.Init({0, 0, page.WidthPx, page.HeightPx}, test::TargetOf(target));
+      canvas->BeginDraw(scene);
+      static_cast<THtPageMeta&>(page).MetaList->Play(*canvas, 1);
+      canvas->EndDraw();
+      result.push_back(target.convertToFormat(QImage::Format_ARGB32));
+    }
+    return result;
+  }
+  TElement* ById(const char16_t* Id) { return Doc->GetElementById(Doc.get(), Id); }
+  const THtPageBox* BoxOn(size_t Page, TElement* E) {
+    for (const THtPageBox& b : Pager->Pages[Page].Boxes)
+      if (b.Element == E) return &b;
+    return nullptr;
+  }
+  std::unique_ptr<THtDocument> Doc;
+  std::unique_ptr<THtPager> Pager;
+};
+
+// The colour of a pixel as 0xRRGGBB.
+uint32_t Rgb(const QImage& Image, int X, int Y) { return Image.pixel(X, Y) & 0xFFFFFF; }
+
+// A forced break at an inline element or an image ends the line at the
+// element: the text before it stays on the page, the element starts the
+// next one (before), or the text after it does (after).
+TEST_F(PagedBoxes, ForcedBreakAtAnElementOnALineEndsTheLineThere) {
+  const char* cases[] = {
+      "aaa <span style='page-break-before:always'>bbb</span> ccc",
+      "aaa <span style='page-break-after:always'>bbb</span> ccc",
+      "<span style='font-size:40px'>Aaa</span> <img style='page-break-before:always;width:10px;height:10px'> c",
+      "aaa <b>bbb <i style='page-break-before:always'>ccc</i></b> ddd",
+  };
+  for (const char* c : cases) {
+    Load(std::string("<div style='height:200px'></div><p id=p style='margin:0'>") + c + "</p>");
+    ASSERT_EQ(Pager->Pages.size(), 2u) << c;
+    TElement* p = ById(u"p");
+    ASSERT_TRUE(p && p->Flow) << c;
+    ASSERT_EQ(p->Flow->GetLineCount(), 2) << c;
+    // The page ends below the first line, above the second.
+    EXPECT_NEAR(Pager->Pages[0].Bottom, 200 + p->Flow->Lines[0].Height, 0.5) << c;
+    EXPECT_NEAR(Pager->Pages[1].Top, 200 + p->Flow->Lines[1].Top, 0.5) << c;
+  }
+}
+
+// A forced break ends a page only after lines were placed on it: empty
+// boxes alone never make a page of their own.
+TEST_F(PagedBoxes, ForcedBreakNeedsContentOnThePage) {
+  struct TCase {
+    const char* Body;
+    size_t Pages;
+  };
+  const TCase cases[] = {
+      {"<div style='height:50px;border:1px solid'></div><div style='page-break-before:always'>b</div>", 1},
+      {"<div style='height:30px;page-break-after:always'></div><p>b</p>", 1},
+      {"<p>a</p><div style='page-break-before:always'>b</div>", 2},
+      {"<p style='page-break-after:always'>a</p><p style='page-break-before:always'>b</p><p>c</p>", 2},
+      {"<div style='height:40px'><span style='page-break-before:always'>b</span></div>", 1},
+  };
+  for (const TCase& c : cases) {
+    Load(c.Body);
+    EXPECT_EQ(Pager->Pages.size(), c.Pages) << c.Body;
+  }
+}
+
+// A float shorter than half a page, or a box with page-break-inside:
+// avoid, moves to the next page only once lines were placed on the page;
+// a kept box moves when its lines cross the page end, not when only its
+// box (a declared height, padding) does.
+TEST_F(PagedBoxes, FloatsAndKeptBoxesMoveOnlyBelowContent) {
+  struct TCase {
+    const char* Body;
+    float FirstBottom;
+  };
+  const TCase cases[] = {
+      {"<div style='height:400px;background:#eee'></div><div style='float:left;width:50px;height:200px'></div>", 500},
+      {"<div style='height:400px'>text</div><div style='float:left;width:50px;height:200px'></div>", 400},
+      {"<div style='height:350px'>text</div><div style='page-break-inside:avoid;height:200px'>kept</div>", 500},
+      {"<div style='height:350px'>text</div><div style='page-break-inside:avoid;padding-bottom:180px'>kept</div>",
+       500},
+      {"<div style='height:350px'>text</div><div style='page-break-inside:avoid'>a<br>b<br>c<br>d<br>e<br>f<br>g<br>"
+       "h<br>i<br>j</div>",
+       350},
+      {"<div style='height:350px'></div><div style='page-break-inside:avoid'>a<br>b<br>c<br>d<br>e<br>f<br>g<br>"
+       "h<br>i<br>j</div>",
+       496},
+  };
+  for (const TCase& c : cases) {
+    Load(c.Body);
+    ASSERT_EQ(Pager->Pages.size(), 2u) << c.Body;
+    EXPECT_NEAR(Pager->Pages[0].Bottom, c.FirstBottom, 5) << c.Body;
+  }
+}
+
+// A box with borders and padding that runs on to the next page: the page
+// end closes it (its bottom padding and border stretched to the end of the
+// page's room) and the next page opens it again at its top, without its
+// top margin, as a browser prints it.
+TEST_F(PagedBoxes, BoxRunningOnIsClosedAtThePageEndAndOpenedAgain) {
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "<p style='margin:0'>line " + std::to_string(i) + "</p>";
+  for (const char* margin : {"0", "40px 0"}) {
+    Load("<div id=box style='margin:" + std::string(margin) +
+         ";border:10px solid rgb(200,0,0);padding:20px;background:rgb(220,220,255)'>" + lines + "</div>");
+    ASSERT_EQ(Pager->Pages.size(), 2u) << margin;
+    TElement* box = ById(u"box");
+    const THtPageBox* first = BoxOn(0, box);
+    const THtPageBox* second = BoxOn(1, box);
+    ASSERT_TRUE(first && second) << margin;
+    EXPECT_NEAR(first->Bottom, 500, 0.5);
+    EXPECT_NEAR(second->Top, 0, 0.01);
+    // The first page's slice leaves room for the closing edge; the next
+    // page's slice starts below the opening one.
+    EXPECT_LE(Pager->Pages[0].Bottom - Pager->Pages[0].Top + Pager->Pages[0].SliceY, 470) << margin;
+    EXPECT_NEAR(Pager->Pages[1].SliceY, 30, 0.01) << margin;
+    const std::vector<QImage> pages = Pictures();
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(Rgb(pages[0], 250, 495), 0xC80000u) << margin;  // bottom border at the page end
+    EXPECT_EQ(Rgb(pages[0], 250, 475), 0xDCDCFFu) << margin;  // bottom padding
+    EXPECT_EQ(Rgb(pages[1], 250, 5), 0xC80000u) << margin;    // top border again
+    EXPECT_EQ(Rgb(pages[1], 250, 20), 0xDCDCFFu) << margin;   // top padding
+    EXPECT_EQ(Rgb(pages[1], 5, 100), 0xC80000u) << margin;    // the left side goes on
+  }
+}
+
+// A row cut at the page end is stretched to it: every cell of the row,
+// the short one too, ends at the page end with its bottom padding and
+// border, and the row is laid out again at the next page's top with its
+// cells' top borders and padding.
+TEST_F(PagedBoxes, CutRowIsStretchedToThePageEndAndOpenedAgain) {
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "line " + std::to_string(i) + "<br>";
+  Load("<div style='height:300px'></div><table cellspacing=0 cellpadding=0 style='border:0;width:100%'><tr>"
+       "<td id=long>" + lines + "</td><td id=short>short</td></tr></table>",
+       "td{width:50%;vertical-align:top;border:2px solid rgb(0,0,200);padding:10px;background:rgb(255,240,200)}");
+  ASSERT_EQ(Pager->Pages.size(), 2u);
+  for (const char16_t* id : {u"long", u"short"}) {
+    const THtPageBox* first = BoxOn(0, ById(id));
+    const THtPageBox* second = BoxOn(1, ById(id));
+    ASSERT_TRUE(first && second);
+    EXPECT_NEAR(first->Bottom, 500, 0.5);
+    EXPECT_NEAR(second->Top, 0, 0.01);
+  }
+  EXPECT_NEAR(Pager->Pages[1].SliceY, 12, 0.01);
+  const std::vector<QImage> pages = Pictures();
+  ASSERT_EQ(pages.size(), 2u);
+  for (int x : {100, 400}) {
+    EXPECT_EQ(Rgb(pages[0], x, 499), 0x0000C8u) << x;  // bottom borders at the page end
+    EXPECT_EQ(Rgb(pages[0], x, 490), 0xFFF0C8u) << x;  // stretched background
+    EXPECT_EQ(Rgb(pages[1], x, 1), 0x0000C8u) << x;    // top borders again
+    EXPECT_EQ(Rgb(pages[1], x, 8), 0xFFF0C8u) << x;
+  }
+}
+
+}  // namespace
+}  // namespace ht
