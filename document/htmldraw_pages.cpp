@@ -260,7 +260,12 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
   } else if (floating || avoid) {
     // A float shorter than half a page that crosses the page end moves to
     // the next page once content stands above it on the page.
-    if (floating && height < slice / 2) Keeps.push_back({top, bottom, kNoLimit, true});
+    if (floating && height < slice / 2) {
+      Keeps.push_back({top, bottom, kNoLimit, true});
+      Floats.push_back(&E);
+      if (std::binary_search(FloatsToNextPage.begin(), FloatsToNextPage.end(), static_cast<const void*>(&E)))
+        Forced.push_back({top, -1});
+    }
     // A kept block box whose lines cross the page end goes to the next
     // page whole, whatever its height, once content stands above it; its
     // box (padding, a declared height) may cross the end below its lines.
@@ -303,6 +308,7 @@ void THtPager::Collect() {
   Sections.clear();
   Links.clear();
   Boxes.clear();
+  Floats.clear();
   DocBottom = 0;
   for (int32_t i = 0, n = Doc.GetCount(); i < n; ++i)
     if (TElement* c = Doc.GetChildElement(i)) CollectElement(*c, 0);
@@ -517,10 +523,45 @@ void THtPager::Cut() {
   }
 }
 
+bool THtPager::FindFloatsToNextPage() {
+  // A float a page ends at the top of, whose line holds text before it: the
+  // page's layout ends that line before the float and takes the float and
+  // the rest of the line to the next page.
+  bool found = false;
+  size_t page = 1;
+  for (TElement* e : Floats) {
+    const float top = DocTop(*e);
+    while (page < Pages.size() && Pages[page].Top < top - kMinProgress) ++page;
+    if (page >= Pages.size()) break;
+    if (std::fabs(Pages[page].Top - top) >= kMinProgress || e->LineBlocks.empty()) continue;
+    const THtLineBlock* b = e->LineBlocks.front().get();
+    bool before = false;
+    for (const THtLineBlock* p = b->Previous; p && p->LineIndex == b->LineIndex && !before; p = p->Previous)
+      before = !(p->Flags & (lbSkipped | lbOutOfFlow)) && !IsInlineEdge(p) && p->Width > 0;
+    if (!before) continue;
+    const void* key = e;
+    if (auto it = std::lower_bound(FloatsToNextPage.begin(), FloatsToNextPage.end(), key);
+        it == FloatsToNextPage.end() || *it != key) {
+      FloatsToNextPage.insert(it, key);
+      found = true;
+    }
+  }
+  return found;
+}
+
 void THtPager::Paginate() {
+  FloatsToNextPage.clear();
+  Doc.LayoutContext.FloatsToNextPage = nullptr;
   LayoutForPage();
   Collect();
   Cut();
+  if (FindFloatsToNextPage()) {
+    Doc.LayoutContext.FloatsToNextPage = &FloatsToNextPage;
+    LayoutForPage();
+    Collect();
+    Cut();
+    Doc.LayoutContext.FloatsToNextPage = nullptr;
+  }
   Done = true;
 }
 

@@ -141,6 +141,7 @@ class THtPager {
   void Collect();
   void CollectElement(TElement& E, int32_t Depth);
   void Cut();
+  bool FindFloatsToNextPage();
   float BreakBefore(float Start, float Limit) const;
   bool HasContent(float Start, float Y) const;
   const THead* HeadAt(float Y) const;
@@ -173,6 +174,10 @@ class THtPager {
   std::vector<TSection> Sections;
   std::vector<TLinkArea> Links;  // sorted by Top after Collect
   std::vector<TBox> Boxes;        // sorted by Top (outer boxes first) after Collect
+  // Floats that move to the next page (a page ends at their top) with text
+  // before them on their line: a second layout ends that line before them.
+  std::vector<TElement*> Floats;
+  std::vector<const void*> FloatsToNextPage;  // sorted
   std::vector<size_t> Live;       // cutting: the boxes open at the page's start
   size_t NextBox = 0;             // cutting: the first box starting after it
   size_t NextLink = 0;           // recording: the first link not yet met

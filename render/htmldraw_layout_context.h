@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/htutils_geometry.h"
 
@@ -25,6 +26,9 @@ struct TLayoutContext {
   // Paged layout: lines were placed since the last forced page break. A
   // forced break is taken only then (a page never holds empty boxes alone).
   bool PageHasContent = false;
+  // Paged layout: the floats (sorted) that go to the next page, found by a
+  // first layout; the line that holds one ends before it.
+  const std::vector<const void*>* FloatsToNextPage = nullptr;
   // The view in CSS pixels; viewport units and the root background use it.
   TRectF ViewportRect{};
   // The page being laid out or painted in paged media (0 for the first);

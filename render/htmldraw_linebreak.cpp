@@ -521,6 +521,15 @@ bool TFlow::BreakLines() {
             c->Y = Y;
           }
         } else if (!(c->Flags & lbPlaced)) {
+          if (paged && paged->FloatsToNextPage && c != lineStart && k.HasContent &&
+              std::binary_search(paged->FloatsToNextPage->begin(), paged->FloatsToNextPage->end(),
+                                 static_cast<const void*>(e))) {
+            // A float that goes to the next page ends the line before it.
+            how = kOwn;
+            last = c->Previous;
+            pageBreakAfterLine = true;
+            break;
+          }
           c->X = X;
           c->Y = std::max(k.FloatTop, Y);
           e->OffsetBoxRect(c->X - e->BoxRect.Left, c->Y - e->BoxRect.Top);

@@ -1,5 +1,6 @@
 // Paged output as each page lays its part of the document out: a forced
-// break at an element on a line ends the line there; a forced break is
+// break at an element on a line, or a float that goes to the next page,
+// ends the line there; a forced break is
 // taken, and a short float or a kept box moves, only once the page holds
 // content (a kept box when its lines cross the page end); a box that runs on to the next
 // page is closed at the page end and opened again at the next page's top
@@ -141,6 +142,25 @@ TEST_F(PagedBoxes, FloatsAndKeptBoxesMoveOnlyBelowContent) {
     ASSERT_EQ(Pager->Pages.size(), 2u) << c.Body;
     EXPECT_NEAR(Pager->Pages[0].Bottom, c.FirstBottom, 5) << c.Body;
   }
+}
+
+// A float that goes to the next page ends its line before it: the text
+// before it on the line stays on the page, the float and the rest of the
+// line start the next page.
+TEST_F(PagedBoxes, FloatMovingToTheNextPageEndsItsLine) {
+  Load("<div style='height:400px'>text</div><p id=p style='margin:0'>aaa bbb <span id=f "
+       "style='float:left;width:50px;height:200px;background:#888'></span>ccc ddd</p>");
+  ASSERT_EQ(Pager->Pages.size(), 2u);
+  TElement* p = ById(u"p");
+  ASSERT_TRUE(p && p->Flow);
+  ASSERT_EQ(p->Flow->GetLineCount(), 2);
+  EXPECT_NEAR(Pager->Pages[0].Bottom, 400 + p->Flow->Lines[0].Height, 0.5);
+  TElement* f = ById(u"f");
+  EXPECT_NEAR(f->GetRealTop() + f->BoxRect.Top, Pager->Pages[1].Top, 0.5);
+  // A float that starts its line takes the line with it as before.
+  Load("<div style='height:400px'>text</div><p id=p style='margin:0'><span "
+       "style='float:left;width:50px;height:200px'></span>aaa bbb</p>");
+  EXPECT_NEAR(Pager->Pages[0].Bottom, 400, 0.5);
 }
 
 // A box with borders and padding that runs on to the next page: the page
