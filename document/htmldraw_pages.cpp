@@ -228,6 +228,11 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
     box.ContentTop = std::min(box.Bottom, borderTop + E.BorderTop + E.PaddingTop);
     box.ContentBottom = std::max(box.ContentTop, box.Bottom - E.BorderBottom - E.PaddingBottom);
     Boxes.push_back(box);
+    // Its top and bottom edges stay with its first and last lines: a page
+    // shows no edge of a box without content beside it.
+    if (box.TopEdge() > 0 && box.TopEdge() < slice / 4) Spans.push_back({box.Top, box.ContentTop + kMinProgress});
+    if (box.BottomEdge() > 0 && box.BottomEdge() < slice / 4)
+      Spans.push_back({box.ContentBottom - kMinProgress, box.Bottom});
   }
   if (d == dsTableRow) {
     // A row is kept together when it asks to be or is short; the others

@@ -11,6 +11,8 @@
 
 #include <QImage>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -20,6 +22,7 @@
 #include "document/htmldraw_pages.h"
 #include "render/htmldraw_flow.h"
 #include "tables/httables.h"
+#include "tests/platform/image_compare.h"
 #include "tests/platform/page_render.h"
 
 namespace ht {
@@ -220,6 +223,53 @@ TEST_F(PagedBoxes, CutRowIsStretchedToThePageEndAndOpenedAgain) {
     EXPECT_EQ(Rgb(pages[0], x, 490), 0xFFF0C8u) << x;  // stretched background
     EXPECT_EQ(Rgb(pages[1], x, 1), 0x0000C8u) << x;    // top borders again
     EXPECT_EQ(Rgb(pages[1], x, 8), 0xFFF0C8u) << x;
+  }
+}
+
+// Printed to PDF as the print command does (the pages recorded and
+// exported), a document shows on each page what the page lays out: the
+// box cut at the first page's end closed there and opened again at the
+// next page's top, the row cut at the second page's end stretched to it,
+// and the page after a forced break at an inline element starting with it.
+TEST_F(PagedBoxes, PrintedPdfShowsBoxesClosedAndOpenedAndRowsStretched) {
+  if (test::RunCommand("command -v pdftoppm").empty()) GTEST_SKIP() << "pdftoppm is not installed";
+  std::string lines, cellLines;
+  for (int i = 0; i < 30; ++i) lines += "<p style='margin:0'>boxed line " + std::to_string(i) + "</p>";
+  for (int i = 0; i < 30; ++i) cellLines += "cell line " + std::to_string(i) + "<br>";
+  Load("<div style='border:6px solid rgb(200,0,0);padding:12px;background:rgb(220,220,255)'>" + lines +
+           "</div><table cellspacing=0 style='width:100%;border:0'><tr><td>" + cellLines +
+           "</td><td>short cell</td></tr></table><p>Text before <span style='page-break-before:always'>the "
+           "break</span> and after.</p>",
+       "td{width:50%;vertical-align:top;border:3px solid rgb(0,0,200);padding:6px;background:rgb(255,240,200)}");
+  THtMetaCanvas recorder;
+  const int32_t count = Doc->RecordPages(recorder);
+  ASSERT_GE(count, 3);
+  const std::string file = HT_OUTPUT_DIR "/paged_boxes.pdf";
+  std::remove(file.c_str());
+  recorder.SaveToFile(file);
+  std::vector<QImage> pages;
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i + 1), png = HT_OUTPUT_DIR "/paged_boxes_pdf" + n;
+    test::RunCommand("pdftoppm -r 96 -f " + n + " -l " + n + " -png -singlefile '" + file + "' '" + png + "' 2>&1");
+    pages.push_back(QImage(QString::fromStdString(png + ".png")).convertToFormat(QImage::Format_ARGB32));
+    ASSERT_FALSE(pages.back().isNull()) << "page " << n;
+  }
+  auto near = [](uint32_t A, uint32_t B) {
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((A >> shift) & 0xFF) - int((B >> shift) & 0xFF)) > 24) return false;
+    return true;
+  };
+  // The first page closes the box at its end, the second opens it again.
+  EXPECT_TRUE(near(Rgb(pages[0], 250, 497), 0xC80000)) << std::hex << Rgb(pages[0], 250, 497);
+  EXPECT_TRUE(near(Rgb(pages[0], 250, 485), 0xDCDCFF)) << std::hex << Rgb(pages[0], 250, 485);
+  EXPECT_TRUE(near(Rgb(pages[1], 250, 3), 0xC80000)) << std::hex << Rgb(pages[1], 250, 3);
+  EXPECT_TRUE(near(Rgb(pages[1], 250, 12), 0xDCDCFF)) << std::hex << Rgb(pages[1], 250, 12);
+  // The row that runs on from the second page: both cells end at the page
+  // end and start again at the third page's top.
+  for (int x : {125, 375}) {
+    EXPECT_TRUE(near(Rgb(pages[1], x, 498), 0x0000C8)) << x << " " << std::hex << Rgb(pages[1], x, 498);
+    EXPECT_TRUE(near(Rgb(pages[1], x, 490), 0xFFF0C8)) << x << " " << std::hex << Rgb(pages[1], x, 490);
+    EXPECT_TRUE(near(Rgb(pages[2], x, 1), 0x0000C8)) << x << " " << std::hex << Rgb(pages[2], x, 1);
   }
 }
 
