@@ -135,7 +135,8 @@ void THtPager::LayoutForPage() {
   L.PageBottomReserve = BottomReserve;
   L.PageHasContent = false;
   // The slice of each page is what remains between heading and footer.
-  Doc.DoLayout({0, 0, area.Right, std::max(1, int32_t(AreaHeight - TopReserve - BottomReserve))});
+  SliceArea = {0, 0, area.Right, std::max(1, int32_t(AreaHeight - TopReserve - BottomReserve))};
+  Doc.DoLayout(SliceArea);
   Scale = 1;
   if (setup.FitToPage && float(Doc.ExtentWidth) > AreaWidth) Scale = AreaWidth / float(Doc.ExtentWidth);
 }
@@ -561,8 +562,10 @@ void THtPager::Paginate() {
   Collect();
   Cut();
   if (FindFloatsToNextPage()) {
+    // The page set-up and the furniture stay: the tree is laid out again.
     Doc.LayoutContext.FloatsToNextPage = &FloatsToNextPage;
-    LayoutForPage();
+    Doc.LayoutContext.PageHasContent = false;
+    Doc.DoLayout(SliceArea);
     Collect();
     Cut();
     Doc.LayoutContext.FloatsToNextPage = nullptr;

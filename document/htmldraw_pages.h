@@ -1,26 +1,37 @@
-// Paged output of a document (THtPager): the document is laid out once at
-// the width of the page content area, the laid-out tree is cut into page
-// slices at places where no line, kept-together table row, short float or
-// page-break-inside: avoid box is cut, and every page is painted into a
-// page of a paged canvas: its slice of the document, the repeated head of
-// a table that runs on from the page before, the footnotes whose calls lie
-// on the page, and the running heading and footer (or those of the
+// Paged output of a document (THtPager): the document is laid out for the
+// page at the width of the page content area, the laid-out tree is cut
+// into page slices at places where no line, kept-together table row, short
+// float or page-break-inside: avoid box is cut, and every page is painted
+// into a page of a paged canvas: its slice of the document, the repeated
+// head of a table that runs on from the page before, the boxes the page
+// closes at its end and opens again at its top, the footnotes whose calls
+// lie on the page, and the running heading and footer (or those of the
 // document section in force).
+//
+// The layout for the page does what a layout of each page would do to the
+// lines: a forced break at an element on a line ends the line there and is
+// taken only once the page holds content, and a float that goes to the
+// next page ends its line before it (found by a first layout; a second one
+// ends the line).
 //
 // Break rules: a line never breaks (unless it is taller than the page); a
 // table row moves to the next page when it is kept together (its
 // page-break-inside is avoid, or it is shorter than a tenth of the page)
-// and is otherwise cut; a float shorter than half the page and a box with
-// page-break-inside: avoid shorter than half the page move whole; a block
-// box with page-break-inside: avoid whose lines do not fit also moves
-// whole, whatever its height, when the page already holds content above
-// it; a table with page-break-inside: avoid that does not fit moves whole
-// (one taller than a page only when content stands above it); a row group
-// with page-break-inside: avoid moves whole when it does not start the
-// page and its part on the page is shorter than 0.8 of the page;
-// page-break-before/after: always force breaks. Whatever is taller than
-// the page is cut, and every page advances, so paging always ends, in time
-// linear in the content.
+// and is otherwise cut; a float shorter than half the page moves whole
+// once content stands above it on the page; a block box with
+// page-break-inside: avoid whose lines do not fit moves whole, whatever
+// its height, when the page already holds content above it; a table with
+// page-break-inside: avoid that does not fit moves whole (one taller than
+// a page only when content stands above it); a row group with
+// page-break-inside: avoid moves whole when it does not start the page and
+// its part on the page is shorter than 0.8 of the page; page-break-before
+// and after: always force breaks. A box with borders, padding or a
+// background that the page end cuts is closed there (its bottom padding
+// and border stretched to the end of the page's room, as a cut row is) and
+// opened again at the next page's top (its top border and padding, not its
+// margin); its edges stay with its first and last lines. Whatever is
+// taller than the page is cut, and every page advances, so paging always
+// ends, in time linear in the content.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "base/htutils_geometry.h"
 #include "document/htmldraw_pagesetup.h"
 
 namespace ht {
@@ -165,6 +177,7 @@ class THtPager {
 
   THtDocument& Doc;
   bool Done = false;
+  TRect SliceArea{};  // what the tree is laid out for
   float DocBottom = 0;
   std::vector<TSpan> Spans;  // unbreakable, merged and sorted after Collect
   std::vector<TKeep> Keeps;  // sorted by Top after Collect

@@ -109,13 +109,16 @@ void BM_PagedExportPdf(benchmark::State& State) {
 }
 BENCHMARK(BM_PagedExportPdf)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Parts that make about 200 A4 pages.
+constexpr int64_t kParts200Pages = 267;
+
 // Against one screen layout: about 200 pages (plain and boxed) laid out
 // once at the page's content width on screen, paged (layout and cut), and
 // recorded (paging included) and exported.
-void BM_ScreenLayout200(benchmark::State& State) {
+void BM_ScreenLayout200Pages(benchmark::State& State) {
   EnsurePagedEngine();
   auto doc = std::make_unique<THtDocument>(&HtCanvasLazarusClass(), true);
-  doc->Parse(Utf8ToWide(PagedDocument(200, State.range(0) != 0)));
+  doc->Parse(Utf8ToWide(PagedDocument(kParts200Pages, State.range(0) != 0)));
   doc->UpdateStyles();
   doc->LayoutSize(714, 1000);
   bool wide = false;
@@ -126,11 +129,11 @@ void BM_ScreenLayout200(benchmark::State& State) {
   }
   State.counters["height"] = double(doc->ExtentHeight);
 }
-BENCHMARK(BM_ScreenLayout200)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScreenLayout200Pages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_PagedLayout200(benchmark::State& State) {
+void BM_PagedLayout200Pages(benchmark::State& State) {
   EnsurePagedEngine();
-  std::unique_ptr<THtDocument> doc = LoadPaged(200, State.range(0) != 0);
+  std::unique_ptr<THtDocument> doc = LoadPaged(kParts200Pages, State.range(0) != 0);
   size_t pages = 0;
   for (auto _ : State) {
     THtPager pager(*doc);
@@ -139,11 +142,11 @@ void BM_PagedLayout200(benchmark::State& State) {
   }
   State.counters["pages"] = double(pages);
 }
-BENCHMARK(BM_PagedLayout200)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PagedLayout200Pages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_PagedRecordAndExport200(benchmark::State& State) {
+void BM_PagedRecordAndExport200Pages(benchmark::State& State) {
   EnsurePagedEngine();
-  std::unique_ptr<THtDocument> doc = LoadPaged(200, State.range(0) != 0);
+  std::unique_ptr<THtDocument> doc = LoadPaged(kParts200Pages, State.range(0) != 0);
   size_t pages = 0;
   for (auto _ : State) {
     THtMetaCanvas recorder;
@@ -154,6 +157,6 @@ void BM_PagedRecordAndExport200(benchmark::State& State) {
   }
   State.counters["pages"] = double(pages);
 }
-BENCHMARK(BM_PagedRecordAndExport200)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PagedRecordAndExport200Pages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
