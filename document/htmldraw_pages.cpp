@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "canvas/htcanvas_contract.h"
@@ -336,6 +337,15 @@ void THtPager::Collect() {
   std::stable_sort(Links.begin(), Links.end(), [](const TLinkArea& A, const TLinkArea& B) { return A.Top < B.Top; });
   // Collected parents first: a stable order keeps them before their children.
   std::stable_sort(Boxes.begin(), Boxes.end(), [](const TBox& A, const TBox& B) { return A.Top < B.Top; });
+  std::unordered_map<const TElement*, int32_t> index;
+  index.reserve(Boxes.size());
+  for (size_t k = 0; k < Boxes.size(); ++k) index.emplace(Boxes[k].Element, int32_t(k));
+  for (TBox& b : Boxes)
+    for (TElement* e = b.Element->GetParentElement(); e; e = e->GetParentElement())
+      if (auto it = index.find(e); it != index.end()) {
+        b.Parent = it->second;
+        break;
+      }
 }
 
 bool THtPager::HasContent(float Start, float Y) const {
@@ -390,19 +400,23 @@ void THtPager::OpenAt(float Y, std::vector<size_t>& Out) const {
     if (cuts(Boxes[k])) Out.push_back(k);
 }
 
-float THtPager::AncestorEdges(const std::vector<size_t>& Set, size_t Box, bool Top) const {
+void THtPager::MarkSet(const std::vector<size_t>& Set) const {
+  ++MarkStamp;
+  for (size_t k : Set) Boxes[k].Mark = MarkStamp;
+}
+
+float THtPager::AncestorEdges(size_t Box, bool Top) const {
   float sum = 0;
-  TElement* e = Boxes[Box].Element;
-  for (size_t k : Set)
-    if (k != Box && e->IsDescendantOf(Boxes[k].Element))
-      sum += Top ? Boxes[k].TopEdge() : Boxes[k].BottomEdge();
+  for (int32_t k = Boxes[Box].Parent; k >= 0; k = Boxes[size_t(k)].Parent)
+    if (const TBox& b = Boxes[size_t(k)]; b.Mark == MarkStamp) sum += Top ? b.TopEdge() : b.BottomEdge();
   return sum;
 }
 
 float THtPager::EdgeDepth(const std::vector<size_t>& Set, bool Top) const {
+  MarkSet(Set);
   float most = 0;
   for (size_t k : Set)
-    most = std::max(most, AncestorEdges(Set, k, Top) + (Top ? Boxes[k].TopEdge() : Boxes[k].BottomEdge()));
+    most = std::max(most, AncestorEdges(k, Top) + (Top ? Boxes[k].TopEdge() : Boxes[k].BottomEdge()));
   return most;
 }
 
@@ -441,11 +455,17 @@ void THtPager::Cut() {
       headHeight = head->HeadBottom - head->HeadTop;
     }
     page.SliceY = page.OuterTop + headHeight + EdgeDepth(inner, true);
-    for (size_t k : outer)
-      page.Boxes.push_back({Boxes[k].Element, AncestorEdges(outer, k, true), page.SliceY + (Boxes[k].Bottom - start)});
-    for (size_t k : inner)
-      page.Boxes.push_back({Boxes[k].Element, page.OuterTop + headHeight + AncestorEdges(inner, k, true),
+    MarkSet(outer);
+    for (size_t k : outer) {
+      Boxes[k].Slot = int32_t(page.Boxes.size());
+      page.Boxes.push_back({Boxes[k].Element, AncestorEdges(k, true), page.SliceY + (Boxes[k].Bottom - start)});
+    }
+    MarkSet(inner);
+    for (size_t k : inner) {
+      Boxes[k].Slot = int32_t(page.Boxes.size());
+      page.Boxes.push_back({Boxes[k].Element, page.OuterTop + headHeight + AncestorEdges(k, true),
                             page.SliceY + (Boxes[k].Bottom - start)});
+    }
     // Room for the slice, in document rows.
     const float room = std::max(kMinProgress, slice - page.SliceY);
     while (forced < Forced.size() && Forced[forced].Y <= start + kMinProgress) {
@@ -513,14 +533,16 @@ void THtPager::Cut() {
     page.Bottom = end;
     // The boxes the page closes stretch to the end of its room.
     page.End = slice - noteHeight;
-    const size_t reopened = page.Boxes.size();
+    MarkSet(open);
     for (size_t k : open) {
-      const float bottom = page.End - AncestorEdges(open, k, false);
-      bool found = false;
-      for (size_t i = 0; i < reopened; ++i)
-        if (page.Boxes[i].Element == Boxes[k].Element) page.Boxes[i].Bottom = bottom, found = true;
-      if (!found) page.Boxes.push_back({Boxes[k].Element, page.SliceY + (Boxes[k].Top - start), bottom});
+      const float bottom = page.End - AncestorEdges(k, false);
+      if (Boxes[k].Slot >= 0)
+        page.Boxes[size_t(Boxes[k].Slot)].Bottom = bottom;
+      else
+        page.Boxes.push_back({Boxes[k].Element, page.SliceY + (Boxes[k].Top - start), bottom});
     }
+    for (size_t k : outer) Boxes[k].Slot = -1;
+    for (size_t k : inner) Boxes[k].Slot = -1;
     page.Landscape = orientation == 1;
     page.Section = sectionElement;
     page.SectionFirstPage = sectionFirst;

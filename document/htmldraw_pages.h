@@ -128,6 +128,9 @@ class THtPager {
   struct TBox {
     float Top = 0, Bottom = 0, ContentTop = 0, ContentBottom = 0;
     TElement* Element = nullptr;
+    int32_t Parent = -1;         // the nearest box around it
+    mutable uint32_t Mark = 0;   // in the set last marked (MarkSet)
+    mutable int32_t Slot = -1;   // cutting: its place in the page's Boxes
     float TopEdge() const { return ContentTop - Top; }
     float BottomEdge() const { return Bottom - ContentBottom; }
   };
@@ -160,10 +163,13 @@ class THtPager {
   // The boxes whose content the page end at Y cuts (Top < Y < ContentBottom),
   // from Live and from the boxes starting at or after NextBox.
   void OpenAt(float Y, std::vector<size_t>& Out) const;
-  // The largest sum of Edge over a box of Set and its ancestors in Set
-  // (boxes side by side count once).
+  // Marks the boxes of Set for AncestorEdges.
+  void MarkSet(const std::vector<size_t>& Set) const;
+  // The sum of the top (or bottom) edges of the marked boxes around Box.
+  float AncestorEdges(size_t Box, bool Top) const;
+  // The largest sum of edges over a box of Set and the boxes of Set around
+  // it (boxes side by side count once); marks Set.
   float EdgeDepth(const std::vector<size_t>& Set, bool Top) const;
-  float AncestorEdges(const std::vector<size_t>& Set, size_t Box, bool Top) const;
   void PaintBox(THtCanvas& Canvas, const THtPageSlice& Page, const THtPageBox& Box, float From, float To);
   void PaintPage(THtCanvas& Canvas, int32_t Index);
   void PaintSlice(THtCanvas& Canvas, float DocTop, float DocBottom, float PageY);
@@ -193,6 +199,7 @@ class THtPager {
   std::vector<const void*> FloatsToNextPage;  // sorted
   std::vector<size_t> Live;       // cutting: the boxes open at the page's start
   size_t NextBox = 0;             // cutting: the first box starting after it
+  mutable uint32_t MarkStamp = 0;
   size_t NextLink = 0;           // recording: the first link not yet met
   std::vector<size_t> OpenLinks;  // recording: links reaching the next page
   std::unique_ptr<THtPagedWalk> Walk;  // while recording
