@@ -2,7 +2,9 @@
 // styled, laid out at 800 px and painted on the recording canvas, with text
 // measured at 7 px per character. The first byte chooses how the rest is
 // read (see fuzz_text.h); bit 1 of it also lays the page out again at 300 px
-// and paints it once more, as a resized view does.
+// and paints it once more, as a resized view does; bit 2 prints it: the
+// document is laid out for pages, cut into them and every page recorded,
+// as the print and PDF commands do.
 #include <cstddef>
 #include <cstdint>
 
@@ -37,5 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   doc.Parse(text);
   PaintAt(doc, 800);
   if (mode & 2) PaintAt(doc, 300);
+  if (mode & 4) {
+    THtMetaCanvas pages;
+    doc.RecordPages(pages);
+  }
   return 0;
 }
