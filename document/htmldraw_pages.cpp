@@ -447,6 +447,10 @@ void THtPager::Cut() {
            ? outer
            : inner)
           .push_back(k);
+    // Edges never take more than a quarter of the page: deeper nests of
+    // boxes are cut through there, so that every page holds content.
+    const float mostEdges = slice / 4;
+    if (EdgeDepth(open, true) > mostEdges) outer.clear(), inner.clear();
     page.OuterTop = EdgeDepth(outer, true);
     float headHeight = 0;
     if (head) {
@@ -521,7 +525,11 @@ void THtPager::Cut() {
       } else {
         open.clear();
       }
-      const float needed = EdgeDepth(open, false);
+      float needed = EdgeDepth(open, false);
+      if (needed > mostEdges) {
+        open.clear();
+        needed = 0;
+      }
       if (needed <= closing) break;
       closing = needed;
     }

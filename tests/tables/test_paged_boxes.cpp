@@ -197,6 +197,20 @@ TEST_F(PagedBoxes, BoxRunningOnIsClosedAtThePageEndAndOpenedAgain) {
   }
 }
 
+// Boxes nested deeper than a quarter of the page in edges are cut through
+// instead: every page still advances by most of a page.
+TEST_F(PagedBoxes, DeepNestsOfBoxesAreCutThrough) {
+  std::string open, close, lines;
+  for (int i = 0; i < 40; ++i) open += "<div style='border:2px solid;padding:3px'>", close += "</div>";
+  for (int i = 0; i < 200; ++i) lines += "line<br>";
+  Load(open + lines + close);
+  ASSERT_GE(Pager->Pages.size(), 8u);
+  for (size_t i = 0; i + 1 < Pager->Pages.size(); ++i) {
+    EXPECT_GE(Pager->Pages[i].Bottom - Pager->Pages[i].Top, 250) << i;
+    EXPECT_LE(Pager->Pages[i].SliceY, 125) << i;
+  }
+}
+
 // A row cut at the page end is stretched to it: every cell of the row,
 // the short one too, ends at the page end with its bottom padding and
 // border, and the row is laid out again at the next page's top with its
