@@ -25,6 +25,8 @@ constexpr int32_t kMaxDepth = 512;
 constexpr float kMinProgress = 1;
 // Rounds of moving a page end up to the top of what it would cut.
 constexpr int kMaxBreakRounds = 16;
+// Layouts that fill the columns of multi-column boxes to the page ends.
+constexpr int kMaxColumnRounds = 6;
 constexpr float kNoLimit = std::numeric_limits<float>::max();
 
 bool IsTableBox(TDisplayStyle D) { return D == dsTable || D == dsInlineTable || D == dsTableRowGroup || D == dsTableRow; }
@@ -294,6 +296,8 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
   }
   if (TFlow* f = E.Flow.get(); f && !IsTableBox(d)) {
     const float origin = FlowTop(E);
+    if (!floating && !IsInlineLevel(d) && f->GetLineCount() > 1 && E.GetUsedColumnCount() >= 2)
+      ColumnBoxes.push_back(&E);
     for (int32_t i = 0, n = f->GetLineCount(); i < n; ++i) {
       const THtLineInfo& line = f->Lines[size_t(i)];
       if (line.HoldsBlock || !line.FirstBlock) continue;
@@ -316,6 +320,7 @@ void THtPager::Collect() {
   Links.clear();
   Boxes.clear();
   Floats.clear();
+  ColumnBoxes.clear();
   DocBottom = 0;
   for (int32_t i = 0, n = Doc.GetCount(); i < n; ++i)
     if (TElement* c = Doc.GetChildElement(i)) CollectElement(*c, 0);
@@ -585,21 +590,61 @@ bool THtPager::FindFloatsToNextPage() {
   return found;
 }
 
+bool THtPager::FindColumnPageEnds() {
+  std::vector<TLayoutContext::TColumnPageEnds> found;
+  for (TElement* e : ColumnBoxes) {
+    const float origin = FlowTop(*e), bottom = origin + e->Flow->ContentHeight;
+    TLayoutContext::TColumnPageEnds box;
+    box.Owner = e;
+    for (const THtPageSlice& p : Pages)
+      if (p.Bottom > origin + kMinProgress && p.Bottom < bottom - kMinProgress) box.Ends.push_back(p.Bottom - origin);
+    if (!box.Ends.empty()) found.push_back(std::move(box));
+  }
+  std::sort(found.begin(), found.end(),
+            [](const TLayoutContext::TColumnPageEnds& A, const TLayoutContext::TColumnPageEnds& B) {
+              return A.Owner < B.Owner;
+            });
+  auto same = [](const TLayoutContext::TColumnPageEnds& A, const TLayoutContext::TColumnPageEnds& B) {
+    if (A.Owner != B.Owner || A.Ends.size() != B.Ends.size()) return false;
+    for (size_t k = 0; k < A.Ends.size(); ++k)
+      if (std::fabs(A.Ends[k] - B.Ends[k]) > 0.5f) return false;
+    return true;
+  };
+  if (std::equal(found.begin(), found.end(), ColumnEnds.begin(), ColumnEnds.end(), same)) return false;
+  ColumnEnds = std::move(found);
+  return true;
+}
+
 void THtPager::Paginate() {
   FloatsToNextPage.clear();
-  Doc.LayoutContext.FloatsToNextPage = nullptr;
+  ColumnEnds.clear();
+  TLayoutContext& L = Doc.LayoutContext;
+  L.FloatsToNextPage = nullptr;
+  L.ColumnPageEnds = nullptr;
   LayoutForPage();
   Collect();
   Cut();
   if (FindFloatsToNextPage()) {
     // The page set-up and the furniture stay: the tree is laid out again.
-    Doc.LayoutContext.FloatsToNextPage = &FloatsToNextPage;
-    Doc.LayoutContext.PageHasContent = false;
+    L.FloatsToNextPage = &FloatsToNextPage;
+    L.PageHasContent = false;
     Doc.DoLayout(SliceArea);
     Collect();
     Cut();
-    Doc.LayoutContext.FloatsToNextPage = nullptr;
   }
+  // Multi-column boxes that pages end across: the columns of each page are
+  // filled to its end. Filling moves the ends the pages take, so this runs
+  // until the cut keeps the ends the layout used (a few rounds: each one
+  // fills the pages the balanced rest reached).
+  for (int round = 0; round < kMaxColumnRounds && FindColumnPageEnds(); ++round) {
+    L.ColumnPageEnds = &ColumnEnds;
+    L.PageHasContent = false;
+    Doc.DoLayout(SliceArea);
+    Collect();
+    Cut();
+  }
+  L.FloatsToNextPage = nullptr;
+  L.ColumnPageEnds = nullptr;
   Done = true;
 }
 

@@ -12,7 +12,12 @@
 // lines: a forced break at an element on a line ends the line there and is
 // taken only once the page holds content, and a float that goes to the
 // next page ends its line before it (found by a first layout; a second one
-// ends the line).
+// ends the line). A multi-column box that pages end across fills the
+// columns of each page in turn, the first to the page end, then the next,
+// and continues in its columns at the next page's top; only its last page
+// balances the lines over the columns. The page ends across the box come
+// from the cut: the tree is laid out again with them until the cut keeps
+// the ends the layout used (a few rounds at most).
 //
 // Break rules: a line never breaks (unless it is taller than the page); a
 // table row moves to the next page when it is kept together (its
@@ -41,6 +46,7 @@
 
 #include "base/htutils_geometry.h"
 #include "document/htmldraw_pagesetup.h"
+#include "render/htmldraw_layout_context.h"
 
 namespace ht {
 
@@ -157,6 +163,9 @@ class THtPager {
   void CollectElement(TElement& E, int32_t Depth);
   void Cut();
   bool FindFloatsToNextPage();
+  // The page ends that cut the content of each multi-column box; true when
+  // they differ from those the layout used (it is laid out again then).
+  bool FindColumnPageEnds();
   float BreakBefore(float Start, float Limit) const;
   bool HasContent(float Start, float Y) const;
   const THead* HeadAt(float Y) const;
@@ -197,6 +206,11 @@ class THtPager {
   // before them on their line: a second layout ends that line before them.
   std::vector<TElement*> Floats;
   std::vector<const void*> FloatsToNextPage;  // sorted
+  // Multi-column boxes: each page's columns are filled to the page end by a
+  // layout that knows where the pages end across the box (found by the
+  // layout and cut before it).
+  std::vector<TElement*> ColumnBoxes;
+  std::vector<TLayoutContext::TColumnPageEnds> ColumnEnds;  // sorted by Owner
   std::vector<size_t> Live;       // cutting: the boxes open at the page's start
   size_t NextBox = 0;             // cutting: the first box starting after it
   mutable uint32_t MarkStamp = 0;

@@ -729,7 +729,20 @@ bool TFlow::BreakLines() {
   }
   Lines.resize(size_t(LineIndex) + 1);
   for (TTextElement* t : k.Unordered) t->LineBlocks.SortByStart();
-  if (k.Columns >= 2) DistributeColumns(k.Columns, k.Gap);
+  if (k.Columns >= 2) {
+    const std::vector<float>* ends = nullptr;
+    if (paged && paged->ColumnPageEnds) {
+      const auto& all = *paged->ColumnPageEnds;
+      const void* key = Owner;
+      auto it = std::lower_bound(all.begin(), all.end(), key,
+                                 [](const TLayoutContext::TColumnPageEnds& A, const void* K) { return A.Owner < K; });
+      if (it != all.end() && it->Owner == key && !it->Ends.empty()) ends = &it->Ends;
+    }
+    if (ends)
+      FillColumnsToPageEnds(k.Columns, k.Gap, *ends);
+    else
+      DistributeColumns(k.Columns, k.Gap);
+  }
   if (k.WritingMode != TCSSWritingMode::wmHorizontalTB) ApplyWritingMode(k.WritingMode);
   // The bottom margin of a last block-level box collapses through an owner
   // whose height comes from nowhere else.
@@ -782,6 +795,88 @@ void TFlow::DistributeColumns(int32_t Columns, int32_t Gap) {
   }
   const THtLineInfo& first = Lines[size_t(firstLine)];
   ContentHeight = std::max(ContentHeight, first.Top + first.Height + first.ExtraBelow);
+}
+
+void TFlow::FillColumnsToPageEnds(int32_t Columns, int32_t Gap, const std::vector<float>& Ends) {
+  const int32_t count = GetLineCount();
+  if (count <= 0) return;
+  const int64_t width =
+      (int64_t(RoundCoord(Owner->ContentWidth)) - int64_t(Columns - 1) * Gap) / int64_t(Columns);
+  const float step = float(width + Gap);
+  auto forcesBreak = [&](int32_t I) {
+    for (THtLineBlock* b = Lines[size_t(I)].FirstBlock; b && b->LineIndex == I; b = b->Next)
+      if (BreaksColumnAfter(b)) return true;
+    return false;
+  };
+  auto place = [&](int32_t I, float Top, float X) {
+    THtLineInfo& line = Lines[size_t(I)];
+    MoveLine(I, Top - line.Top, X);
+    line.Top = Top;
+    line.LeftOffset = RoundCoordDouble(double(line.LeftOffset) + double(X));
+    ContentHeight = std::max(ContentHeight, Top + line.Height + line.ExtraBelow);
+  };
+  const int32_t firstLine = std::clamp(FirstBlock ? FirstBlock->LineIndex : 0, 0, count - 1);
+  ContentHeight = 0;
+  // Pages with an end: each column is filled down to the page end, then the
+  // next; a line that fits in no column left goes to the next page's first
+  // column. Lines keep the gaps between them within a column.
+  size_t page = 0;
+  float pageTop = 0;
+  int32_t column = 0;
+  bool empty = true, forced = false;
+  float next = 0, lastBottom = 0;
+  int32_t i = firstLine;
+  for (; i < count && page < Ends.size(); ++i) {
+    const THtLineInfo& line = Lines[size_t(i)];
+    const float height = line.Height + line.ExtraBelow;
+    const float gap = i == firstLine ? 0 : std::max(0.0f, line.Top - lastBottom);
+    lastBottom = line.Top + height;
+    const bool breakHere = forced;
+    forced = forcesBreak(i);
+    if (breakHere && !empty) {
+      if (column + 1 < Columns) {
+        ++column;
+      } else {
+        pageTop = Ends[page++];
+        column = 0;
+      }
+      empty = true;
+    }
+    float top = 0;
+    while (page < Ends.size()) {
+      top = empty ? (i == firstLine ? line.Top : pageTop) : next + gap;
+      if (top + height <= Ends[page] + 0.5f) break;
+      if (!empty && column + 1 < Columns) {
+        ++column;
+      } else {
+        pageTop = Ends[page++];
+        column = 0;
+      }
+      empty = true;
+    }
+    if (page >= Ends.size()) break;
+    place(i, top, step * float(column));
+    next = top + height;
+    empty = false;
+  }
+  if (i >= count) return;
+  // The lines left are balanced over the columns below the last page end.
+  const float from = Lines[size_t(i)].Top;
+  const THtLineInfo& lastLine = Lines[size_t(count - 1)];
+  const float h = RoundEven((lastLine.Top + lastLine.Height + lastLine.ExtraBelow - from) / float(Columns));
+  float columnTop = from;
+  column = 0;
+  forced = false;
+  for (int32_t k = i; k < count; ++k) {
+    const THtLineInfo& line = Lines[size_t(k)];
+    if (k > i && (forced || line.Top - columnTop >= h) && column + 1 < Columns) {
+      columnTop = line.Top;
+      ++column;
+    }
+    forced = forcesBreak(k);
+    place(k, pageTop + (line.Top - columnTop), step * float(column));
+  }
+  Bounds.Bottom = ContentHeight;
 }
 
 void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {

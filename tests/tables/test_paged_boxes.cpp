@@ -6,11 +6,14 @@
 // page is closed at the page end and opened again at the next page's top
 // (its borders and padding on both pages, its top margin not repeated);
 // a table row cut at the page end is stretched to it and laid out again,
-// with its cells' borders and padding, at the next page's top.
+// with its cells' borders and padding, at the next page's top; a
+// multi-column box fills the columns of each page to the page end and
+// balances only its last page.
 #include <gtest/gtest.h>
 
 #include <QImage>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -237,6 +240,103 @@ TEST_F(PagedBoxes, CutRowIsStretchedToThePageEndAndOpenedAgain) {
     EXPECT_EQ(Rgb(pages[0], x, 490), 0xFFF0C8u) << x;  // stretched background
     EXPECT_EQ(Rgb(pages[1], x, 1), 0x0000C8u) << x;    // top borders again
     EXPECT_EQ(Rgb(pages[1], x, 8), 0xFFF0C8u) << x;
+  }
+}
+
+// A multi-column box that runs over pages fills the columns of each page
+// in turn: the first column to the page end, then the next; what is left
+// continues in the columns at the next page's top, and only the last page
+// balances its lines over the columns.
+TEST_F(PagedBoxes, ColumnsOfEachPageFillToThePageEnd) {
+  std::string lines;
+  for (int i = 0; i < 140; ++i) lines += "column line " + std::to_string(i) + "<br>";
+  Load("<div style='height:300px'>above</div><div id=cols style='column-count:2;column-gap:20px'>" + lines +
+       "</div>");
+  ASSERT_EQ(Pager->Pages.size(), 3u);
+  TElement* cols = ById(u"cols");
+  ASSERT_TRUE(cols && cols->Flow);
+  const TFlow& f = *cols->Flow;
+  TRectF content;
+  cols->GetContentRect(content);
+  const float origin = cols->GetRealTop() + content.Top + cols->VertContentOffset;
+  // Per page and column: the lines in it (first and last index) and the
+  // rows they take.
+  struct TColumn {
+    int32_t First = -1, Last = -1;
+    float Top = 0, Bottom = 0;
+  };
+  std::vector<std::array<TColumn, 2>> seen(Pager->Pages.size());
+  float lineHeight = 0;
+  for (int32_t i = 0; i < f.GetLineCount(); ++i) {
+    const THtLineInfo& line = f.Lines[size_t(i)];
+    if (!line.FirstBlock) continue;
+    const float top = origin + line.Top, bottom = top + line.Height;
+    lineHeight = std::max(lineHeight, line.Height);
+    size_t page = 0;
+    while (page + 1 < Pager->Pages.size() && Pager->Pages[page + 1].Top <= top + 0.5f) ++page;
+    // No line crosses a page end.
+    EXPECT_LE(bottom, Pager->Pages[page].Bottom + 0.5f) << i;
+    TColumn& c = seen[page][line.LeftOffset > 200 ? 1 : 0];
+    if (c.First < 0) c.First = i, c.Top = top;
+    EXPECT_EQ(c.Last < 0 ? i : c.Last + 1, i) << "line " << i << " on page " << page;
+    c.Last = i;
+    c.Bottom = bottom;
+  }
+  ASSERT_GT(lineHeight, 0);
+  for (size_t page = 0; page < seen.size(); ++page) {
+    const TColumn &a = seen[page][0], &b = seen[page][1];
+    ASSERT_GE(a.First, 0) << page;
+    ASSERT_GE(b.First, 0) << page;
+    // The second column continues the first; the next page continues the
+    // second column of the page before.
+    EXPECT_EQ(b.First, a.Last + 1) << page;
+    if (page > 0) {
+      EXPECT_EQ(a.First, seen[page - 1][1].Last + 1) << page;
+    }
+    EXPECT_NEAR(b.Top, a.Top, 0.5) << page;
+    if (page + 1 < seen.size()) {
+      // Filled to the page end: the next line would not fit.
+      EXPECT_GT(a.Bottom + lineHeight, Pager->Pages[page].Bottom) << page;
+      EXPECT_GT(b.Bottom + lineHeight, Pager->Pages[page].Bottom) << page;
+    } else {
+      // The last page balances its lines.
+      EXPECT_LE(std::abs((a.Last - a.First) - (b.Last - b.First)), 1) << page;
+      EXPECT_EQ(b.Last, f.GetLineCount() - 1);
+    }
+  }
+  EXPECT_NEAR(seen[0][0].Top, 300, 0.5);
+  EXPECT_NEAR(seen[1][0].Top, Pager->Pages[1].Top, 0.5);
+  // Printed to PDF, the second column of the first two pages holds text
+  // down to the page end, and the last page's columns end together.
+  if (test::RunCommand("command -v pdftoppm").empty()) GTEST_SKIP() << "pdftoppm is not installed";
+  THtMetaCanvas recorder;
+  ASSERT_EQ(Doc->RecordPages(recorder), 3);
+  const std::string file = HT_OUTPUT_DIR "/paged_columns.pdf";
+  std::remove(file.c_str());
+  recorder.SaveToFile(file);
+  auto inked = [](const QImage& Image, int Left, int Right, int Top, int Bottom) {
+    for (int y = std::max(0, Top); y < std::min(Bottom, Image.height()); ++y)
+      for (int x = std::max(0, Left); x < std::min(Right, Image.width()); ++x)
+        if ((Image.pixel(x, y) & 0xFF) < 128) return true;
+    return false;
+  };
+  for (int n = 1; n <= 3; ++n) {
+    const std::string png = HT_OUTPUT_DIR "/paged_columns_pdf" + std::to_string(n);
+    test::RunCommand("pdftoppm -r 96 -f " + std::to_string(n) + " -l " + std::to_string(n) + " -png -singlefile '" +
+                     file + "' '" + png + "' 2>&1");
+    const QImage page = QImage(QString::fromStdString(png + ".png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(page.isNull()) << n;
+    const TColumn &a = seen[size_t(n - 1)][0], &b = seen[size_t(n - 1)][1];
+    const int top = int(a.Top - Pager->Pages[size_t(n - 1)].Top);
+    // Text at the top of both columns and in the last line of each.
+    EXPECT_TRUE(inked(page, 0, 240, top, top + 16)) << n;
+    EXPECT_TRUE(inked(page, 260, 500, top, top + 16)) << n;
+    const int aEnd = int(a.Bottom - Pager->Pages[size_t(n - 1)].Top), bEnd = int(b.Bottom - Pager->Pages[size_t(n - 1)].Top);
+    EXPECT_TRUE(inked(page, 260, 500, bEnd - 16, bEnd)) << n;
+    EXPECT_FALSE(inked(page, 0, 500, std::max(aEnd, bEnd) + 2, 500)) << n;
+    if (n < 3) {
+      EXPECT_GT(bEnd, 480) << n;
+    }
   }
 }
 
