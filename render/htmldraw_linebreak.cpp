@@ -844,7 +844,7 @@ void TFlow::FillColumnsToPageEnds(int32_t Columns, int32_t Gap, const std::vecto
     }
     float top = 0;
     while (page < Ends.size()) {
-      top = empty ? (i == firstLine ? line.Top : pageTop) : next + gap;
+      top = empty ? (page == 0 && column == 0 ? line.Top : pageTop) : next + gap;
       if (top + height <= Ends[page] + 0.5f) break;
       if (!empty && column + 1 < Columns) {
         ++column;
