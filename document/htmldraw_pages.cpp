@@ -596,8 +596,10 @@ bool THtPager::FindColumnPageEnds() {
     const float origin = FlowTop(*e), bottom = origin + e->Flow->ContentHeight;
     TLayoutContext::TColumnPageEnds box;
     box.Owner = e;
-    for (const THtPageSlice& p : Pages)
-      if (p.Bottom > origin + kMinProgress && p.Bottom < bottom - kMinProgress) box.Ends.push_back(p.Bottom - origin);
+    // Page ends ascend: only those inside the box are visited.
+    auto p = std::upper_bound(Pages.begin(), Pages.end(), origin + kMinProgress,
+                              [](float V, const THtPageSlice& P) { return V < P.Bottom; });
+    for (; p != Pages.end() && p->Bottom < bottom - kMinProgress; ++p) box.Ends.push_back(p->Bottom - origin);
     if (!box.Ends.empty()) found.push_back(std::move(box));
   }
   std::sort(found.begin(), found.end(),
