@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <utility>
 
 #include "canvas/htcanvas_contract.h"
@@ -24,6 +25,8 @@ constexpr int32_t kMaxDepth = 512;
 constexpr float kMinProgress = 1;
 // Rounds of moving a page end up to the top of what it would cut.
 constexpr int kMaxBreakRounds = 16;
+// Layouts that fill the columns of multi-column boxes to the page ends.
+constexpr int kMaxColumnRounds = 6;
 constexpr float kNoLimit = std::numeric_limits<float>::max();
 
 bool IsTableBox(TDisplayStyle D) { return D == dsTable || D == dsInlineTable || D == dsTableRowGroup || D == dsTableRow; }
@@ -127,13 +130,16 @@ void THtPager::LayoutForPage() {
   L.CurrentPage = 0;
   L.ScrollX = L.ScrollY = 0;
   L.PageTopReserve = L.PageBottomReserve = 0;
+  L.PageHasContent = false;
   const TRect area{0, 0, int32_t(std::ceil(AreaWidth)), int32_t(std::ceil(AreaHeight))};
   Doc.DoLayout(area);
   MeasureFurniture();
   L.PageTopReserve = TopReserve;
   L.PageBottomReserve = BottomReserve;
+  L.PageHasContent = false;
   // The slice of each page is what remains between heading and footer.
-  Doc.DoLayout({0, 0, area.Right, std::max(1, int32_t(AreaHeight - TopReserve - BottomReserve))});
+  SliceArea = {0, 0, area.Right, std::max(1, int32_t(AreaHeight - TopReserve - BottomReserve))};
+  Doc.DoLayout(SliceArea);
   Scale = 1;
   if (setup.FitToPage && float(Doc.ExtentWidth) > AreaWidth) Scale = AreaWidth / float(Doc.ExtentWidth);
 }
@@ -200,15 +206,38 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
   // starts or after the line where it ends: lines are not split.
   float breakBefore = borderTop, breakAfter = bottom;
   LineRows(E, breakBefore, breakAfter);
-  if (s->GetPageBreakBefore() == TCSSPageBreak::pbAlways) {
+  // Line breaking took the forced breaks of the boxes on its lines where
+  // the page already held content (rows and row groups stand on no line).
+  const bool onLines = s->Display != dsTableRow && s->Display != dsTableRowGroup && s->Display != dsTableCell;
+  if (s->GetPageBreakBefore() == TCSSPageBreak::pbAlways && (!onLines || E.HasFlag(nfBreakBeforeDone))) {
     const WString& o = E.GetAttribute(u"orientation");
     Forced.push_back({breakBefore, int8_t(o == u"landscape" ? 1 : o == u"portrait" ? 0 : -1)});
   }
-  if (s->GetPageBreakAfter() == TCSSPageBreak::pbAlways) Forced.push_back({breakAfter, -1});
+  if (s->GetPageBreakAfter() == TCSSPageBreak::pbAlways && (!onLines || E.HasFlag(nfBreakAfterDone)))
+    Forced.push_back({breakAfter, -1});
 
   const bool avoid = s->GetPageBreakInside() == TCSSPageBreak::pbAvoid;
   const bool floating = s->GetFloat() == TFloat::fLeft || s->GetFloat() == TFloat::fRight;
   const TDisplayStyle d = s->Display;
+  // A block box that the page end may cut is closed there and opened again
+  // on the next page when something of it shows: borders, padding or a
+  // background.
+  if (!floating && !IsInlineLevel(d) && d != dsTableRowGroup && !E.IsReplaced() && height > 0 &&
+      (E.BorderTop + E.PaddingTop > 0 || E.BorderBottom + E.PaddingBottom > 0 || E.HasFlag(nfHasBackground) ||
+       E.HasFlag(nfHasBorders))) {
+    TBox box;
+    box.Element = &E;
+    box.Top = borderTop;
+    box.Bottom = std::max(borderTop, bottom - E.MarginBottom);
+    box.ContentTop = std::min(box.Bottom, borderTop + E.BorderTop + E.PaddingTop);
+    box.ContentBottom = std::max(box.ContentTop, box.Bottom - E.BorderBottom - E.PaddingBottom);
+    Boxes.push_back(box);
+    // Its top and bottom edges stay with its first and last lines: a page
+    // shows no edge of a box without content beside it.
+    if (box.TopEdge() > 0 && box.TopEdge() < slice / 4) Spans.push_back({box.Top, box.ContentTop + kMinProgress});
+    if (box.BottomEdge() > 0 && box.BottomEdge() < slice / 4)
+      Spans.push_back({box.ContentBottom - kMinProgress, box.Bottom});
+  }
   if (d == dsTableRow) {
     // A row is kept together when it asks to be or is short; the others
     // are cut between the lines of their cells.
@@ -234,13 +263,22 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
         float headTop = 0, headBottom = 0;
         RowsExtent(*c, headTop, headBottom);
         if (headBottom > headTop && headBottom - headTop < slice / 2)
-          Heads.push_back({top, bottom, headTop, headBottom});
+          Heads.push_back({top, bottom, headTop, headBottom, &E});
         break;
       }
   } else if (floating || avoid) {
-    if (height < slice / 2) Spans.push_back({top, bottom});
+    // A float shorter than half a page that crosses the page end moves to
+    // the next page once content stands above it on the page.
+    if (floating && height < slice / 2) {
+      Keeps.push_back({top, bottom, kNoLimit, true});
+      Floats.push_back(&E);
+      if (std::binary_search(FloatsToNextPage.begin(), FloatsToNextPage.end(), static_cast<const void*>(&E)))
+        Forced.push_back({top, -1});
+    }
     // A kept block box whose lines cross the page end goes to the next
-    // page whole, whatever its height, once content stands above it.
+    // page whole, whatever its height, once content stands above it; its
+    // box (padding, a declared height) may cross the end below its lines.
+    bool lines = false;
     if (avoid && !floating && !IsInlineLevel(d) && !E.IsReplaced())
       if (TFlow* f = E.Flow.get(); f && f->GetLineCount() > 0) {
         float linesBottom = top;
@@ -250,12 +288,16 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
           if (line.FirstBlock) linesBottom = std::max(linesBottom, origin + line.Top + line.Height + line.ExtraBelow);
         }
         if (linesBottom > top) Keeps.push_back({top, linesBottom, kNoLimit, true});
+        lines = linesBottom > top;
       }
+    if (avoid && !floating && !lines && height < slice / 2) Spans.push_back({top, bottom});
   } else if (E.IsReplaced() && height <= slice) {
     Spans.push_back({top, bottom});
   }
   if (TFlow* f = E.Flow.get(); f && !IsTableBox(d)) {
     const float origin = FlowTop(E);
+    if (!floating && !IsInlineLevel(d) && f->GetLineCount() > 1 && E.GetUsedColumnCount() >= 2)
+      ColumnBoxes.push_back(&E);
     for (int32_t i = 0, n = f->GetLineCount(); i < n; ++i) {
       const THtLineInfo& line = f->Lines[size_t(i)];
       if (line.HoldsBlock || !line.FirstBlock) continue;
@@ -276,6 +318,9 @@ void THtPager::Collect() {
   Notes.clear();
   Sections.clear();
   Links.clear();
+  Boxes.clear();
+  Floats.clear();
+  ColumnBoxes.clear();
   DocBottom = 0;
   for (int32_t i = 0, n = Doc.GetCount(); i < n; ++i)
     if (TElement* c = Doc.GetChildElement(i)) CollectElement(*c, 0);
@@ -295,6 +340,17 @@ void THtPager::Collect() {
   std::stable_sort(Notes.begin(), Notes.end(), [](const TNote& A, const TNote& B) { return A.Anchor < B.Anchor; });
   std::stable_sort(Sections.begin(), Sections.end(), [](const TSection& A, const TSection& B) { return A.Top < B.Top; });
   std::stable_sort(Links.begin(), Links.end(), [](const TLinkArea& A, const TLinkArea& B) { return A.Top < B.Top; });
+  // Collected parents first: a stable order keeps them before their children.
+  std::stable_sort(Boxes.begin(), Boxes.end(), [](const TBox& A, const TBox& B) { return A.Top < B.Top; });
+  std::unordered_map<const TElement*, int32_t> index;
+  index.reserve(Boxes.size());
+  for (size_t k = 0; k < Boxes.size(); ++k) index.emplace(Boxes[k].Element, int32_t(k));
+  for (TBox& b : Boxes)
+    for (TElement* e = b.Element->GetParentElement(); e; e = e->GetParentElement())
+      if (auto it = index.find(e); it != index.end()) {
+        b.Parent = it->second;
+        break;
+      }
 }
 
 bool THtPager::HasContent(float Start, float Y) const {
@@ -338,6 +394,37 @@ const THtPager::THead* THtPager::HeadAt(float Y) const {
   return found;
 }
 
+void THtPager::OpenAt(float Y, std::vector<size_t>& Out) const {
+  Out.clear();
+  auto cuts = [&](const TBox& B) {
+    return B.Top < Y - kMinProgress && B.ContentTop < Y && B.ContentBottom > Y + kMinProgress && B.Bottom > Y;
+  };
+  for (size_t k : Live)
+    if (cuts(Boxes[k])) Out.push_back(k);
+  for (size_t k = NextBox; k < Boxes.size() && Boxes[k].Top < Y; ++k)
+    if (cuts(Boxes[k])) Out.push_back(k);
+}
+
+void THtPager::MarkSet(const std::vector<size_t>& Set) const {
+  ++MarkStamp;
+  for (size_t k : Set) Boxes[k].Mark = MarkStamp;
+}
+
+float THtPager::AncestorEdges(size_t Box, bool Top) const {
+  float sum = 0;
+  for (int32_t k = Boxes[Box].Parent; k >= 0; k = Boxes[size_t(k)].Parent)
+    if (const TBox& b = Boxes[size_t(k)]; b.Mark == MarkStamp) sum += Top ? b.TopEdge() : b.BottomEdge();
+  return sum;
+}
+
+float THtPager::EdgeDepth(const std::vector<size_t>& Set, bool Top) const {
+  MarkSet(Set);
+  float most = 0;
+  for (size_t k : Set)
+    most = std::max(most, AncestorEdges(k, Top) + (Top ? Boxes[k].TopEdge() : Boxes[k].BottomEdge()));
+  return most;
+}
+
 void THtPager::Cut() {
   Pages.clear();
   const float slice = SliceHeight();
@@ -346,16 +433,50 @@ void THtPager::Cut() {
   int8_t orientation = Doc.PageSetup.Landscape ? 1 : 0;
   int32_t sectionFirst = 0;
   TElement* sectionElement = nullptr;
+  Live.clear();
+  NextBox = 0;
+  std::vector<size_t> open, outer, inner;
   // Every page advances by at least kMinProgress, so this ends.
   while (Pages.empty() || start < DocBottom - kMinProgress) {
     THtPageSlice page;
     page.Top = start;
-    float room = slice;
-    if (const THead* head = HeadAt(start)) {
+    // The boxes the page opens again: those the page before closed.
+    while (NextBox < Boxes.size() && Boxes[NextBox].Top < start) Live.push_back(NextBox++);
+    std::erase_if(Live, [&](size_t K) { return Boxes[K].Bottom <= start; });
+    OpenAt(start, open);
+    const THead* head = HeadAt(start);
+    outer.clear();
+    inner.clear();
+    for (size_t k : open)
+      (!head || !head->Table || head->Table == Boxes[k].Element || head->Table->IsDescendantOf(Boxes[k].Element)
+           ? outer
+           : inner)
+          .push_back(k);
+    // Edges never take more than a quarter of the page: deeper nests of
+    // boxes are cut through there, so that every page holds content.
+    const float mostEdges = slice / 4;
+    if (EdgeDepth(open, true) > mostEdges) outer.clear(), inner.clear();
+    page.OuterTop = EdgeDepth(outer, true);
+    float headHeight = 0;
+    if (head) {
       page.HeadTop = head->HeadTop;
       page.HeadBottom = head->HeadBottom;
-      room -= head->HeadBottom - head->HeadTop;
+      headHeight = head->HeadBottom - head->HeadTop;
     }
+    page.SliceY = page.OuterTop + headHeight + EdgeDepth(inner, true);
+    MarkSet(outer);
+    for (size_t k : outer) {
+      Boxes[k].Slot = int32_t(page.Boxes.size());
+      page.Boxes.push_back({Boxes[k].Element, AncestorEdges(k, true), page.SliceY + (Boxes[k].Bottom - start)});
+    }
+    MarkSet(inner);
+    for (size_t k : inner) {
+      Boxes[k].Slot = int32_t(page.Boxes.size());
+      page.Boxes.push_back({Boxes[k].Element, page.OuterTop + headHeight + AncestorEdges(k, true),
+                            page.SliceY + (Boxes[k].Bottom - start)});
+    }
+    // Room for the slice, in document rows.
+    const float room = std::max(kMinProgress, slice - page.SliceY);
     while (forced < Forced.size() && Forced[forced].Y <= start + kMinProgress) {
       if (Forced[forced].Orientation >= 0) orientation = Forced[forced].Orientation;
       ++forced;
@@ -381,10 +502,41 @@ void THtPager::Cut() {
       if (e >= end) break;
       end = e;
     }
-    if (forced < Forced.size() && Forced[forced].Y < end) {
-      end = Forced[forced].Y;
-    } else if (end < DocBottom) {
-      end = BreakBefore(start, end);
+    // The boxes the page end cuts close there: their bottom padding and
+    // borders take room from the slice, which may cut other boxes in turn.
+    const float limit = end;
+    float closing = 0;
+    for (int round = 0; round < 4; ++round) {
+      end = limit - closing;
+      if (forced < Forced.size() && Forced[forced].Y < end) {
+        end = Forced[forced].Y;
+      } else if (end < DocBottom) {
+        end = BreakBefore(start, end);
+      }
+      // A page does not end inside the top border and padding of a box:
+      // the box starts the next page.
+      for (bool moved = true; moved;) {
+        moved = false;
+        for (size_t k = NextBox; k < Boxes.size() && Boxes[k].Top < end; ++k) {
+          const TBox& b = Boxes[k];
+          if (b.Top > start + kMinProgress && end > b.Top && end <= b.ContentTop + 0.5f && b.Bottom > end) {
+            end = b.Top;
+            moved = true;
+          }
+        }
+      }
+      if (end < DocBottom) {
+        OpenAt(end, open);
+      } else {
+        open.clear();
+      }
+      float needed = EdgeDepth(open, false);
+      if (needed > mostEdges) {
+        open.clear();
+        needed = 0;
+      }
+      if (needed <= closing) break;
+      closing = needed;
     }
     if (end < start + kMinProgress) end = start + std::max(kMinProgress, room);
     while (notes > note && Notes[notes - 1].Anchor >= end) noteHeight -= Notes[--notes].Height;
@@ -392,6 +544,18 @@ void THtPager::Cut() {
     page.FootnoteHeight = noteHeight;
     note = notes;
     page.Bottom = end;
+    // The boxes the page closes stretch to the end of its room.
+    page.End = slice - noteHeight;
+    MarkSet(open);
+    for (size_t k : open) {
+      const float bottom = page.End - AncestorEdges(k, false);
+      if (Boxes[k].Slot >= 0)
+        page.Boxes[size_t(Boxes[k].Slot)].Bottom = bottom;
+      else
+        page.Boxes.push_back({Boxes[k].Element, page.SliceY + (Boxes[k].Top - start), bottom});
+    }
+    for (size_t k : outer) Boxes[k].Slot = -1;
+    for (size_t k : inner) Boxes[k].Slot = -1;
     page.Landscape = orientation == 1;
     page.Section = sectionElement;
     page.SectionFirstPage = sectionFirst;
@@ -400,10 +564,89 @@ void THtPager::Cut() {
   }
 }
 
+bool THtPager::FindFloatsToNextPage() {
+  // A float a page ends at the top of, whose line holds text before it: the
+  // page's layout ends that line before the float and takes the float and
+  // the rest of the line to the next page.
+  bool found = false;
+  size_t page = 1;
+  for (TElement* e : Floats) {
+    const float top = DocTop(*e);
+    while (page < Pages.size() && Pages[page].Top < top - kMinProgress) ++page;
+    if (page >= Pages.size()) break;
+    if (std::fabs(Pages[page].Top - top) >= kMinProgress || e->LineBlocks.empty()) continue;
+    const THtLineBlock* b = e->LineBlocks.front().get();
+    bool before = false;
+    for (const THtLineBlock* p = b->Previous; p && p->LineIndex == b->LineIndex && !before; p = p->Previous)
+      before = !(p->Flags & (lbSkipped | lbOutOfFlow)) && !IsInlineEdge(p) && p->Width > 0;
+    if (!before) continue;
+    const void* key = e;
+    if (auto it = std::lower_bound(FloatsToNextPage.begin(), FloatsToNextPage.end(), key);
+        it == FloatsToNextPage.end() || *it != key) {
+      FloatsToNextPage.insert(it, key);
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool THtPager::FindColumnPageEnds() {
+  std::vector<TLayoutContext::TColumnPageEnds> found;
+  for (TElement* e : ColumnBoxes) {
+    const float origin = FlowTop(*e), bottom = origin + e->Flow->ContentHeight;
+    TLayoutContext::TColumnPageEnds box;
+    box.Owner = e;
+    // Page ends ascend: only those inside the box are visited.
+    auto p = std::upper_bound(Pages.begin(), Pages.end(), origin + kMinProgress,
+                              [](float V, const THtPageSlice& P) { return V < P.Bottom; });
+    for (; p != Pages.end() && p->Bottom < bottom - kMinProgress; ++p) box.Ends.push_back(p->Bottom - origin);
+    if (!box.Ends.empty()) found.push_back(std::move(box));
+  }
+  std::sort(found.begin(), found.end(),
+            [](const TLayoutContext::TColumnPageEnds& A, const TLayoutContext::TColumnPageEnds& B) {
+              return A.Owner < B.Owner;
+            });
+  auto same = [](const TLayoutContext::TColumnPageEnds& A, const TLayoutContext::TColumnPageEnds& B) {
+    if (A.Owner != B.Owner || A.Ends.size() != B.Ends.size()) return false;
+    for (size_t k = 0; k < A.Ends.size(); ++k)
+      if (std::fabs(A.Ends[k] - B.Ends[k]) > 0.5f) return false;
+    return true;
+  };
+  if (std::equal(found.begin(), found.end(), ColumnEnds.begin(), ColumnEnds.end(), same)) return false;
+  ColumnEnds = std::move(found);
+  return true;
+}
+
 void THtPager::Paginate() {
+  FloatsToNextPage.clear();
+  ColumnEnds.clear();
+  TLayoutContext& L = Doc.LayoutContext;
+  L.FloatsToNextPage = nullptr;
+  L.ColumnPageEnds = nullptr;
   LayoutForPage();
   Collect();
   Cut();
+  if (FindFloatsToNextPage()) {
+    // The page set-up and the furniture stay: the tree is laid out again.
+    L.FloatsToNextPage = &FloatsToNextPage;
+    L.PageHasContent = false;
+    Doc.DoLayout(SliceArea);
+    Collect();
+    Cut();
+  }
+  // Multi-column boxes that pages end across: the columns of each page are
+  // filled to its end. Filling moves the ends the pages take, so this runs
+  // until the cut keeps the ends the layout used (a few rounds: each one
+  // fills the pages the balanced rest reached).
+  for (int round = 0; round < kMaxColumnRounds && FindColumnPageEnds(); ++round) {
+    L.ColumnPageEnds = &ColumnEnds;
+    L.PageHasContent = false;
+    Doc.DoLayout(SliceArea);
+    Collect();
+    Cut();
+  }
+  L.FloatsToNextPage = nullptr;
+  L.ColumnPageEnds = nullptr;
   Done = true;
 }
 
@@ -581,6 +824,44 @@ void THtPager::PaintFurniture(THtCanvas& Canvas, int32_t Index) {
   }
 }
 
+void THtPager::PaintBox(THtCanvas& Canvas, const THtPageSlice& Page, const THtPageBox& Box, float From, float To) {
+  // The box's background and borders over the page rows [From, To): its
+  // border box is given the rows it takes on the page for the duration.
+  TElement& e = *Box.Element;
+  TBaseElementStyle* s = e.GetStyle();
+  if (!s || !(To > From) || !(Box.Bottom > Box.Top) || s->Visibility == TCSSVisibility::cvHidden) return;
+  const THtPageSetup& setup = Doc.PageSetup;
+  const float left = setup.MarginLeft, top = setup.MarginTop + TopReserve;
+  TLayoutContext& L = Doc.LayoutContext;
+  L.Paged = false;
+  L.ScrollX = 0;
+  L.ScrollY = -Page.Top;
+  const float bandTop = top + From * Scale, bandBottom = top + To * Scale;
+  Canvas.Scene.UpdateRect = {int32_t(std::floor(left)), int32_t(std::floor(bandTop)), int32_t(std::ceil(left + AreaWidth)),
+                             int32_t(std::ceil(bandBottom))};
+  THtCanvasStateGuard state(Canvas);
+  Canvas.IntersectClipRect({left, bandTop, left + AreaWidth, bandBottom});
+  // Document rows map to the page as the slice's do.
+  Canvas.Translate(left, top + Page.SliceY * Scale);
+  if (Scale != 1) Canvas.Scale(Scale, Scale);
+  Canvas.Translate(0, -Page.Top);
+  const float realTop = e.GetRealTop();
+  const TRectF saved = e.BoxRect;
+  e.BoxRect.Top = Page.Top + (Box.Top - Page.SliceY) - realTop - e.MarginTop;
+  e.BoxRect.Bottom = Page.Top + (Box.Bottom - Page.SliceY) - realTop + e.MarginBottom;
+  struct TRestore {
+    TElement& E;
+    TRectF Box;
+    ~TRestore() { E.BoxRect = Box; }
+  } restore{e, saved};
+  TPaintContext P = Doc.StartPaintContext();
+  P.OffsetX = e.GetRealLeft();
+  P.OffsetY = realTop;
+  if (e.HasFlag(nfHasBackground)) e.PaintBackground(P);
+  e.PaintBorders(P);
+  L.Paged = true;
+}
+
 void THtPager::PaintPage(THtCanvas& Canvas, int32_t Index) {
   THtPageSlice& page = Pages[size_t(Index)];
   TLayoutContext& L = Doc.LayoutContext;
@@ -594,13 +875,19 @@ void THtPager::PaintPage(THtCanvas& Canvas, int32_t Index) {
     noteY += std::round(note->GetBoxHeight());
   }
   PaintFurniture(Canvas, Index);
-  float y = 0;
-  if (page.HeadBottom > page.HeadTop) {
-    PaintSlice(Canvas, page.HeadTop, page.HeadBottom, 0);
-    y = (page.HeadBottom - page.HeadTop) * Scale;
+  if (page.HeadBottom > page.HeadTop) PaintSlice(Canvas, page.HeadTop, page.HeadBottom, page.OuterTop * Scale);
+  PaintSlice(Canvas, page.Top, page.Bottom, page.SliceY * Scale);
+  // The boxes continued from the page before open again above the slice
+  // (around and below a repeated head); those running on to the next page
+  // close below it, at the end of the page's room.
+  const float headEnd = page.OuterTop + (page.HeadBottom - page.HeadTop);
+  const float sliceEnd = page.SliceY + (page.Bottom - page.Top);
+  for (const THtPageBox& box : page.Boxes) {
+    if (box.Top < page.OuterTop) PaintBox(Canvas, page, box, box.Top, page.OuterTop);
+    if (box.Top < page.SliceY) PaintBox(Canvas, page, box, std::max(box.Top, headEnd), page.SliceY);
+    if (box.Bottom > sliceEnd) PaintBox(Canvas, page, box, sliceEnd, box.Bottom);
   }
-  PaintSlice(Canvas, page.Top, page.Bottom, y);
-  AddPageLinks(Canvas, Index, y);
+  AddPageLinks(Canvas, Index, page.SliceY * Scale);
 }
 
 }  // namespace ht

@@ -299,6 +299,10 @@ class TFlow {
   void ToContainingBlock(TElement* E, float& PX, float& PY);
   void PositionLineBlocks(THtLineInfo& Line, TPlaceState& State, float Shift, TLineMetrics& Metrics);
   void DistributeColumns(int32_t Columns, int32_t Gap);
+  // Paged layout: the columns of each page are filled in turn up to the
+  // page ends given (rows from the top of the content); the lines left
+  // after the last end are balanced over the columns below it.
+  void FillColumnsToPageEnds(int32_t Columns, int32_t Gap, const std::vector<float>& Ends);
   void ApplyWritingMode(TCSSWritingMode Mode);
 
   // The last block that counts for collapsing: out-of-flow blocks and

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "base/htutils_geometry.h"
 
@@ -22,6 +23,21 @@ struct TLayoutContext {
   float PageTopReserve = 0;      // height of the page header area
   float PageBottomReserve = 0;   // height of the page footer area
   float PageFootnoteHeight = 0;  // height taken by the page's footnotes
+  // Paged layout: lines were placed since the last forced page break. A
+  // forced break is taken only then (a page never holds empty boxes alone).
+  bool PageHasContent = false;
+  // Paged layout: the floats (sorted) that go to the next page, found by a
+  // first layout; the line that holds one ends before it.
+  const std::vector<const void*>* FloatsToNextPage = nullptr;
+  // Paged layout: where the pages end across a multi-column box, in rows
+  // from the top of its content (ascending), found by an earlier layout and
+  // cut. Its columns fill each of those pages to its end; what is left
+  // after the last end is balanced over the columns.
+  struct TColumnPageEnds {
+    const void* Owner = nullptr;
+    std::vector<float> Ends;
+  };
+  const std::vector<TColumnPageEnds>* ColumnPageEnds = nullptr;  // sorted by Owner
   // The view in CSS pixels; viewport units and the root background use it.
   TRectF ViewportRect{};
   // The page being laid out or painted in paged media (0 for the first);

@@ -62,6 +62,34 @@ bool IsAtomicInline(const THtLineBlock* B) {
 // The last block of an element whose column breaks after it: an inline
 // element's end edge or a box. Its text and start edge carry the same style
 // but end nothing.
+bool InElement(const THtLineBlock* B, TElement* E) {
+  return B && B->Element && (B->Element == E || B->Element->IsDescendantOf(E));
+}
+
+// Paged layout: the element inside Owner's flow that starts (Before) or
+// ends at block B and forces a page break there; nullptr when none does.
+TElement* ForcedPageBreakAt(THtLineBlock* B, TElement* Owner, bool Before) {
+  if (!B || (B->Flags & (lbSkipped | lbOutOfFlow))) return nullptr;
+  for (TElement* e = B->Element; e && e != Owner; e = e->GetParentElement()) {
+    if (Before ? InElement(B->Previous, e) : InElement(B->Next, e)) break;
+    // A text reads its parent's style: the break belongs to the parent.
+    if (e->IsTextNode()) continue;
+    if (TBaseElementStyle* s = e->GetStyle())
+      if ((Before ? s->GetPageBreakBefore() : s->GetPageBreakAfter()) == TCSSPageBreak::pbAlways) return e;
+  }
+  return nullptr;
+}
+
+// Takes the forced break of E when the page holds content already: E is
+// marked, and the pager breaks the page there.
+bool TakeForcedBreak(TElement& E, bool Before, bool HasContent) {
+  const TNodeFlag done = Before ? nfBreakBeforeDone : nfBreakAfterDone;
+  if (E.HasFlag(done)) return true;
+  if (!HasContent) return false;
+  E.SetFlag(done, true);
+  return true;
+}
+
 bool BreaksColumnAfter(const THtLineBlock* B) {
   TElement* e = B->Element;
   if (!e || B->IsText() || e->IsTextNode() || !e->GetStyle()) return false;
@@ -437,8 +465,13 @@ bool TFlow::BreakLines() {
   THtLineBlock* splitCand = nullptr;
   THtLineBlock* prev = nullptr;
   float prevTabEnd = -1;
+  // Paged layout: forced page breaks at elements on lines end the line
+  // there; the page that follows starts without content.
+  TLayoutContext* paged = Owner->Document && Owner->Document->LayoutContext.Paged ? &Owner->Document->LayoutContext : nullptr;
   while (cur) {
     enum { kOwn, kNoFit, kAfter } how = kOwn;
+    bool pageBreakAfterLine = false;
+    TElement* breaksAfter = nullptr;
     // The first block that does not go on the line, when one did not fit.
     THtLineBlock* stop = nullptr;
     THtLineBlock* c = cur;
@@ -451,6 +484,19 @@ bool TFlow::BreakLines() {
       }
       if (c->Flags & lbSkipped) continue;
       TElement* e = c->Element;
+      if (paged)
+        if (TElement* f = ForcedPageBreakAt(c, Owner, true)) {
+          const bool lineOpen = c != lineStart && k.HasContent;
+          if (TakeForcedBreak(*f, true, paged->PageHasContent || lineOpen)) {
+            if (lineOpen) {
+              how = kOwn;
+              last = c->Previous;
+              pageBreakAfterLine = true;
+              break;
+            }
+            paged->PageHasContent = false;
+          }
+        }
       if (IsInFlowBlockLevel(c)) {
         how = kOwn;
         if (c != lineStart && k.HasContent) {
@@ -475,6 +521,15 @@ bool TFlow::BreakLines() {
             c->Y = Y;
           }
         } else if (!(c->Flags & lbPlaced)) {
+          if (paged && paged->FloatsToNextPage && c != lineStart && k.HasContent &&
+              std::binary_search(paged->FloatsToNextPage->begin(), paged->FloatsToNextPage->end(),
+                                 static_cast<const void*>(e))) {
+            // A float that goes to the next page ends the line before it.
+            how = kOwn;
+            last = c->Previous;
+            pageBreakAfterLine = true;
+            break;
+          }
           c->X = X;
           c->Y = std::max(k.FloatTop, Y);
           e->OffsetBoxRect(c->X - e->BoxRect.Left, c->Y - e->BoxRect.Top);
@@ -578,6 +633,14 @@ bool TFlow::BreakLines() {
         }
       }
       prev = c;
+      if (paged && (paged->PageHasContent || k.HasContent))
+        if (TElement* f = ForcedPageBreakAt(c, Owner, false)) {
+          // The line ends with the element that breaks the page after it.
+          breaksAfter = f;
+          how = kOwn;
+          last = c;
+          break;
+        }
       if (k.Columns >= 2 && BreaksColumnAfter(c)) {
         // A forced column break ends the line right after the block.
         how = kOwn;
@@ -646,6 +709,15 @@ bool TFlow::BreakLines() {
     k.AvailableWidth(false);
     const bool lastLine = last == LastBlock || how == kOwn;
     if (PlaceLine(lineStart, last, lastLine, 0, k.Available, k.Metrics)) k.Result = true;
+    if (paged) {
+      const bool content = k.HasContent && !GetCurrentLine().HoldsBlock;
+      if (TElement* f = breaksAfter ? breaksAfter : ForcedPageBreakAt(last, Owner, false))
+        if (TakeForcedBreak(*f, false, paged->PageHasContent || content)) pageBreakAfterLine = true;
+      if (pageBreakAfterLine)
+        paged->PageHasContent = false;
+      else if (content)
+        paged->PageHasContent = true;
+    }
     ResumeBlock = last->Next;
     if (last == LastBlock || !last->Next) break;
     cur = lineStart = last->Next;
@@ -657,7 +729,20 @@ bool TFlow::BreakLines() {
   }
   Lines.resize(size_t(LineIndex) + 1);
   for (TTextElement* t : k.Unordered) t->LineBlocks.SortByStart();
-  if (k.Columns >= 2) DistributeColumns(k.Columns, k.Gap);
+  if (k.Columns >= 2) {
+    const std::vector<float>* ends = nullptr;
+    if (paged && paged->ColumnPageEnds) {
+      const auto& all = *paged->ColumnPageEnds;
+      const void* key = Owner;
+      auto it = std::lower_bound(all.begin(), all.end(), key,
+                                 [](const TLayoutContext::TColumnPageEnds& A, const void* K) { return A.Owner < K; });
+      if (it != all.end() && it->Owner == key && !it->Ends.empty()) ends = &it->Ends;
+    }
+    if (ends)
+      FillColumnsToPageEnds(k.Columns, k.Gap, *ends);
+    else
+      DistributeColumns(k.Columns, k.Gap);
+  }
   if (k.WritingMode != TCSSWritingMode::wmHorizontalTB) ApplyWritingMode(k.WritingMode);
   // The bottom margin of a last block-level box collapses through an owner
   // whose height comes from nowhere else.
@@ -710,6 +795,88 @@ void TFlow::DistributeColumns(int32_t Columns, int32_t Gap) {
   }
   const THtLineInfo& first = Lines[size_t(firstLine)];
   ContentHeight = std::max(ContentHeight, first.Top + first.Height + first.ExtraBelow);
+}
+
+void TFlow::FillColumnsToPageEnds(int32_t Columns, int32_t Gap, const std::vector<float>& Ends) {
+  const int32_t count = GetLineCount();
+  if (count <= 0) return;
+  const int64_t width =
+      (int64_t(RoundCoord(Owner->ContentWidth)) - int64_t(Columns - 1) * Gap) / int64_t(Columns);
+  const float step = float(width + Gap);
+  auto forcesBreak = [&](int32_t I) {
+    for (THtLineBlock* b = Lines[size_t(I)].FirstBlock; b && b->LineIndex == I; b = b->Next)
+      if (BreaksColumnAfter(b)) return true;
+    return false;
+  };
+  auto place = [&](int32_t I, float Top, float X) {
+    THtLineInfo& line = Lines[size_t(I)];
+    MoveLine(I, Top - line.Top, X);
+    line.Top = Top;
+    line.LeftOffset = RoundCoordDouble(double(line.LeftOffset) + double(X));
+    ContentHeight = std::max(ContentHeight, Top + line.Height + line.ExtraBelow);
+  };
+  const int32_t firstLine = std::clamp(FirstBlock ? FirstBlock->LineIndex : 0, 0, count - 1);
+  ContentHeight = 0;
+  // Pages with an end: each column is filled down to the page end, then the
+  // next; a line that fits in no column left goes to the next page's first
+  // column. Lines keep the gaps between them within a column.
+  size_t page = 0;
+  float pageTop = 0;
+  int32_t column = 0;
+  bool empty = true, forced = false;
+  float next = 0, lastBottom = 0;
+  int32_t i = firstLine;
+  for (; i < count && page < Ends.size(); ++i) {
+    const THtLineInfo& line = Lines[size_t(i)];
+    const float height = line.Height + line.ExtraBelow;
+    const float gap = i == firstLine ? 0 : std::max(0.0f, line.Top - lastBottom);
+    lastBottom = line.Top + height;
+    const bool breakHere = forced;
+    forced = forcesBreak(i);
+    if (breakHere && !empty) {
+      if (column + 1 < Columns) {
+        ++column;
+      } else {
+        pageTop = Ends[page++];
+        column = 0;
+      }
+      empty = true;
+    }
+    float top = 0;
+    while (page < Ends.size()) {
+      top = empty ? (page == 0 && column == 0 ? line.Top : pageTop) : next + gap;
+      if (top + height <= Ends[page] + 0.5f) break;
+      if (!empty && column + 1 < Columns) {
+        ++column;
+      } else {
+        pageTop = Ends[page++];
+        column = 0;
+      }
+      empty = true;
+    }
+    if (page >= Ends.size()) break;
+    place(i, top, step * float(column));
+    next = top + height;
+    empty = false;
+  }
+  if (i >= count) return;
+  // The lines left are balanced over the columns below the last page end.
+  const float from = Lines[size_t(i)].Top;
+  const THtLineInfo& lastLine = Lines[size_t(count - 1)];
+  const float h = RoundEven((lastLine.Top + lastLine.Height + lastLine.ExtraBelow - from) / float(Columns));
+  float columnTop = from;
+  column = 0;
+  forced = false;
+  for (int32_t k = i; k < count; ++k) {
+    const THtLineInfo& line = Lines[size_t(k)];
+    if (k > i && (forced || line.Top - columnTop >= h) && column + 1 < Columns) {
+      columnTop = line.Top;
+      ++column;
+    }
+    forced = forcesBreak(k);
+    place(k, pageTop + (line.Top - columnTop), step * float(column));
+  }
+  Bounds.Bottom = ContentHeight;
 }
 
 void TFlow::ApplyWritingMode(TCSSWritingMode Mode) {

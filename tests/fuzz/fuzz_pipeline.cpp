@@ -4,7 +4,9 @@
 // read (see fuzz_text.h); bit 1 of it also lays the page out again at 300 px
 // and paints it once more, as a resized view does; bit 2 finds a piece of
 // the text in the page, with and without case, as whole words or not, as
-// the viewer's find does.
+// the viewer's find does; bit 3 prints it: the document is laid out for
+// pages, cut into them and every page recorded, as the print and PDF
+// commands do.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       int32_t pos = 1;
       doc.FindText(&doc, needle, pos, (how & 1) != 0, true, (how & 2) != 0);
     }
+  }
+  if (mode & 8) {
+    THtMetaCanvas pages;
+    doc.RecordPages(pages);
   }
   return 0;
 }

@@ -41,7 +41,7 @@ std::string ReportHtml() {
          "#secfoot .n::after{content:'Appendix page ' counter(page)}"
          ".note{float:footnote;font-size:11px;color:#333;border-top:1px solid #aaa}"
          "h1{font-size:22px;margin:0 0 10px}"
-         ".keep{page-break-inside:avoid;height:240px;background:#e6f2e6;border:1px solid #8a8;margin:8px 0}"
+         ".keep{page-break-inside:avoid;background:#e6f2e6;border:1px solid #8a8;margin:8px 0}"
          "table{border-collapse:collapse;width:100%}"
          "td,th{border:1px solid #999;padding:2px 6px;text-align:left}"
          "thead th{background:#dde4f0}"
@@ -52,7 +52,8 @@ std::string ReportHtml() {
          "<p style='height:420px'>This report is laid out in pages. The call of a footnote stands here"
          "<span class=note>The footnote text stands at the bottom of the page of its call.</span> and the text "
          "goes on.</p>"
-         "<div class=keep>A box that is kept together moves whole to the next page.</div>"
+         "<div class=keep>A box that is kept together moves whole to the next page when its lines cross the page "
+         "end.<br>2<br>3<br>4<br>5<br>6<br>7<br>8<br>9<br>10<br>11<br>12</div>"
          "<p style='page-break-after:always'>The next part starts on a new page.</p>"
          "<h1>Figures</h1>"
          "<table><thead><tr><th>No.</th><th>Item</th><th>Amount</th></tr></thead><tbody>" +
