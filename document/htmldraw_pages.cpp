@@ -27,6 +27,9 @@ constexpr float kMinProgress = 1;
 constexpr int kMaxBreakRounds = 16;
 // Layouts that fill the columns of multi-column boxes to the page ends.
 constexpr int kMaxColumnRounds = 6;
+// A document taller than this many pages (a box millions of pixels high)
+// prints its first pages only.
+constexpr size_t kMaxPages = 10'000;
 constexpr float kNoLimit = std::numeric_limits<float>::max();
 
 bool IsTableBox(TDisplayStyle D) { return D == dsTable || D == dsInlineTable || D == dsTableRowGroup || D == dsTableRow; }
@@ -436,8 +439,9 @@ void THtPager::Cut() {
   Live.clear();
   NextBox = 0;
   std::vector<size_t> open, outer, inner;
-  // Every page advances by at least kMinProgress, so this ends.
-  while (Pages.empty() || start < DocBottom - kMinProgress) {
+  // Every page advances by at least kMinProgress, so this ends; a hostile
+  // height ends at kMaxPages.
+  while (Pages.empty() || (start < DocBottom - kMinProgress && Pages.size() < kMaxPages)) {
     THtPageSlice page;
     page.Top = start;
     // The boxes the page opens again: those the page before closed.

@@ -76,6 +76,13 @@ class PagedBoxes : public ::testing::Test {
   std::unique_ptr<THtPager> Pager;
 };
 
+// A box of a hostile height prints a bounded number of pages.
+TEST_F(PagedBoxes, AHostileHeightPrintsABoundedNumberOfPages) {
+  Load("<p>first</p><div style='height:1e30px'></div><p>last</p>");
+  EXPECT_EQ(Pager->Pages.size(), 10'000u);
+  EXPECT_EQ(Pager->Pages[0].Top, 0);
+}
+
 // The colour of a pixel as 0xRRGGBB.
 uint32_t Rgb(const QImage& Image, int X, int Y) { return Image.pixel(X, Y) & 0xFFFFFF; }
 
