@@ -12,7 +12,8 @@
 // global arrays, a matrix product over arrays of floats, and four programs
 // that no engine change was tuned to: a sieve of Eratosthenes over an
 // array, the Collatz step counts of a range, Roman numerals from global
-// tables and decimal palindromes.
+// tables and decimal palindromes; and a word count over each language's
+// dictionary (a string list's Values[] here).
 //
 // Each peer's row carries the counter "engine/peer": the engine's CPU time
 // on the same program divided by the peer's, in this run.
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -380,6 +382,39 @@ const TProgram kRoman{
     "  return total\n"
     "end\n"};
 
+// A word count with each language's own dictionary: a string list's
+// name=value entries here (Values[]), a dict, a table. The words are the
+// 997 residues of a multiplication, each seen about n/997 times.
+const TProgram kWordCount{
+    "wordcount",
+    u"function WordCount(n: integer): integer;\n"
+    u"var d: TStringList; i: integer; w, v: string;\n"
+    u"begin\n"
+    u"  d := TStringList.Create;\n"
+    u"  for i := 1 to n do begin\n"
+    u"    w := 'w' + IntToStr((i * 7919) mod 997);\n"
+    u"    v := d.Values[w];\n"
+    u"    if v = '' then d.Values[w] := '1' else d.Values[w] := IntToStr(StrToInt(v) + 1);\n"
+    u"  end;\n"
+    u"  result := d.Count + StrToInt(d.Values['w0']);\n"
+    u"  d.Free;\n"
+    u"end;\n",
+    "def wordcount(n):\n"
+    "    d = {}\n"
+    "    for i in range(1, n + 1):\n"
+    "        w = 'w' + str((i * 7919) % 997)\n"
+    "        d[w] = d.get(w, 0) + 1\n"
+    "    return len(d) + d['w0']\n",
+    "function wordcount(n)\n"
+    "  local d, c = {}, 0\n"
+    "  for i = 1, n do\n"
+    "    local w = 'w' .. ((i * 7919) % 997)\n"
+    "    local v = d[w]\n"
+    "    if v == nil then c = c + 1; d[w] = 1 else d[w] = v + 1 end\n"
+    "  end\n"
+    "  return c + d['w0']\n"
+    "end\n"};
+
 // Not tuned to: the numbers below n whose decimal digits read the same
 // backwards, each language comparing its characters the way it would.
 const TProgram kPalindromes{
@@ -499,6 +534,15 @@ int64_t Expected(const TProgram& P, int64_t n) {
     }
     return total;
   }
+  if (name == "wordcount") {
+    std::set<int64_t> words;
+    int64_t zero = 0;
+    for (int64_t i = 1; i <= n; ++i) {
+      words.insert((i * 7919) % 997);
+      zero += (i * 7919) % 997 == 0;
+    }
+    return int64_t(words.size()) + zero;
+  }
   if (name == "palindromes") {
     int64_t c = 0;
     for (int64_t i = 1; i <= n; ++i) {
@@ -616,6 +660,7 @@ const bool kRegistered = [] {
   Register(kMatMul, 120);
   Register(kRoman, 20'000);
   Register(kPalindromes, 200'000);
+  Register(kWordCount, 20'000);
   return true;
 }();
 
