@@ -335,6 +335,7 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       case aJoinUndoRedo:
       case aJoinForward: {
         const std::string before = Html();
+        const int32_t caret = Editor.GetCaretTextOffset();
         if (c.Action == aJoinForward)
           key(ekDelete, 0);
         else if (!Editor.KeyDown(ekBackspace, 0, false))
@@ -347,6 +348,7 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
         if (c.Action == aJoinUndo || c.Action == aJoinUndoRedo) {
           key('Z', HtShift::ssCtrl);
           EXPECT_EQ(Html(), before);
+          EXPECT_EQ(Editor.GetCaretTextOffset(), caret);
         }
         if (c.Action == aJoinUndoRedo) {
           Editor.Redo();
