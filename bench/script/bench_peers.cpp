@@ -9,8 +9,8 @@
 // Python's is written "s += ..." on a local, the form its in-place append
 // takes: "s = s + str(i) + ','" copies the whole text every pass),
 // words joined by blanks, a binary tree built and summed recursively over
-// global arrays, a matrix product over arrays of floats, and four programs
-// that no engine change was tuned to: a sieve of Eratosthenes over an
+// global arrays, a matrix product over arrays of floats, and five programs
+// that no engine change was tuned to: a bubble sort of floats, a sieve of Eratosthenes over an
 // array, the Collatz step counts of a range, Roman numerals from global
 // tables and decimal palindromes; and a word count over each language's
 // dictionary (a string list's Values[] here).
@@ -19,6 +19,7 @@
 // on the same program divided by the peer's, in this run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <map>
@@ -329,6 +330,44 @@ const TProgram kMatMul{
     "  return math.floor(s)\n"
     "end\n"};
 
+// Not tuned to: a bubble sort of floats made by a small congruential
+// generator; the result is the middle element times 1000, truncated.
+const TProgram kBubble{
+    "bubble",
+    u"function Bubble(n: integer): integer;\n"
+    u"var a: array of double; i, j, x: integer; t: double;\n"
+    u"begin\n"
+    u"  SetLength(a, n);\n"
+    u"  x := 12345;\n"
+    u"  for i := 0 to n - 1 do begin x := (x * 1103 + 12345) mod 65536; a[i] := x * 0.001; end;\n"
+    u"  for i := n - 1 downto 1 do\n"
+    u"    for j := 0 to i - 1 do\n"
+    u"      if a[j] > a[j + 1] then begin t := a[j]; a[j] := a[j + 1]; a[j + 1] := t; end;\n"
+    u"  result := Trunc(a[n div 2] * 1000);\n"
+    u"end;\n",
+    "def bubble(n):\n"
+    "    a = []\n"
+    "    x = 12345\n"
+    "    for i in range(n):\n"
+    "        x = (x * 1103 + 12345) % 65536\n"
+    "        a.append(x * 0.001)\n"
+    "    for i in range(n - 1, 0, -1):\n"
+    "        for j in range(i):\n"
+    "            if a[j] > a[j + 1]:\n"
+    "                a[j], a[j + 1] = a[j + 1], a[j]\n"
+    "    return int(a[n // 2] * 1000)\n",
+    "function bubble(n)\n"
+    "  local a = {}\n"
+    "  local x = 12345\n"
+    "  for i = 0, n - 1 do x = (x * 1103 + 12345) % 65536; a[i] = x * 0.001 end\n"
+    "  for i = n - 1, 1, -1 do\n"
+    "    for j = 0, i - 1 do\n"
+    "      if a[j] > a[j + 1] then a[j], a[j + 1] = a[j + 1], a[j] end\n"
+    "    end\n"
+    "  end\n"
+    "  return math.floor(a[n // 2] * 1000)\n"
+    "end\n"};
+
 // Not tuned to: Roman numerals of 1..n from two global tables (values and
 // their letters), their lengths summed.
 const TProgram kRoman{
@@ -523,6 +562,16 @@ int64_t Expected(const TProgram& P, int64_t n) {
     }
     return int64_t(s);
   }
+  if (name == "bubble") {
+    std::vector<double> a;
+    int64_t x = 12345;
+    for (int64_t i = 0; i < n; ++i) {
+      x = (x * 1103 + 12345) % 65536;
+      a.push_back(double(x) * 0.001);
+    }
+    std::sort(a.begin(), a.end());
+    return int64_t(a[size_t(n / 2)] * 1000);
+  }
   if (name == "roman") {
     static const int kValues[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
     static const int kLengths[] = {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1};
@@ -658,6 +707,7 @@ const bool kRegistered = [] {
   Register(kJoin, 50'000);
   Register(kTree, 16);
   Register(kMatMul, 120);
+  Register(kBubble, 2'000);
   Register(kRoman, 20'000);
   Register(kPalindromes, 200'000);
   Register(kWordCount, 20'000);
