@@ -579,7 +579,8 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
               else
                 c.Value.SetBoolean(n != 0);
             } else {
-              if (kind == 0) ++op.Misses;
+              // A float is a value the short way made too.
+              if (kind == 0 && v.VarType() != varDouble) ++op.Misses;
               static_cast<TAssignStatement*>(op.Stmt)->Store(kind, n, v);
             }
           }

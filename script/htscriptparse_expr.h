@@ -145,9 +145,11 @@ struct TFastOp {
   int32_t Item = 0;
   int32_t A = 0;  // constant, local index or argument count
   int32_t B = 0;  // second local index or constant of a combined operation
-  double F = 0;   // a float constant
   TScriptFunc* Func = nullptr;
-  TExVariable* Cell = nullptr;  // a global variable's cell
+  union {
+    TExVariable* Cell = nullptr;  // a global variable's cell
+    double F;                     // a float constant
+  };
 };
 
 // Deepest nesting of evaluations and calls on one thread.
