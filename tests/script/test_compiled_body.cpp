@@ -176,13 +176,14 @@ const TProgram kPrograms[] = {
     {kFloatSort, 24, "= -17.214 44.674 377.548416666667"},
     // Locals of both kinds and a variant, float constants, negation,
     // division of integers, a float divided by 0.0, NaN compared.
-    {"function F(n: integer): string; var i, k, c: integer; x, y: double; v: variant; begin\n"
-     "x := 0.5; y := 0; k := 3; c := 0;\n"
+    {"function F(n: integer): string; var i, k, c: integer; x, y, z: double; v: variant; begin\n"
+     "x := 0.5; y := 0; k := 3; c := 0; z := 0.5;\n"
      "for i := 1 to n do begin x := x * 1.5 + k; y := y - x / i; v := k / 2 + v; if x > y then c := c + 1;\n"
+     "z := z + x; z := z - k; z := x - z; if z > 2 then c := c + 3000;\n"
      "if y <= -x then c := c + 10; if x = 2.75 then c := c + 100; x := -x; y := y + 0.25; end;\n"
      "v := x / y; y := y / 0.0; x := y - y; if x = 1 then c := c + 1000; if x < 1 then c := c + 2000;\n"
-     "result := FloatToStr(v) + ' ' + FloatToStr(y) + ' ' + IntToStr(c); end;",
-     9, "= 9.69809723840543 -Inf 1055"},
+     "result := FloatToStr(v) + ' ' + FloatToStr(y) + ' ' + FloatToStr(z) + ' ' + IntToStr(c); end;",
+     9, "= 9.69809723840543 -Inf 2.5 16055"},
 };
 
 TEST_F(CompiledBody, ProgramsGiveWhatTheirStatementTreeGives) {
