@@ -312,7 +312,7 @@ inline int64_t ShortWayHorizon(const THtScriptParser& P) {
     case 2: {
       const TScriptValue& v = Cells[Op.A].Value;
       if (v.VarType() == varInteger) return IntBinary(Op.Sub, int32_t(v.IntValue()), Op.B, R.I, R.Tag);
-      TFastEntry l, r{Op.B, kFastInt, nullptr};
+      TFastEntry l, r{{Op.B}, kFastInt, nullptr};
       return FastLoad(v, l, nullptr) && FloatBinary(Op.Sub, l, r, R);
     }
     case 3: return FastLoad(Cells[Op.A].Value, R, nullptr);
@@ -502,7 +502,7 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
           }
           // A float on either side: a float into a local of that type.
           TFastEntry l, r, x;
-          if (FastLoad(v, l, nullptr) && (w ? FastLoad(*w, r, nullptr) : (r = {op.B, kFastInt, nullptr}, true)) &&
+          if (FastLoad(v, l, nullptr) && (w ? FastLoad(*w, r, nullptr) : (r = {{op.B}, kFastInt, nullptr}, true)) &&
               (c.VarType == 0 || c.VarType == varDouble) && FloatBinary(op.Sub, l, r, x)) {
             ++op.Runs;
             P.Steps += op.Steps;
@@ -627,7 +627,7 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
           }
           // A float on either side.
           TFastEntry l, r, x;
-          if (FastLoad(v, l, nullptr) && (w ? FastLoad(*w, r, nullptr) : (r = {op.B, kFastInt, nullptr}, true)) &&
+          if (FastLoad(v, l, nullptr) && (w ? FastLoad(*w, r, nullptr) : (r = {{op.B}, kFastInt, nullptr}, true)) &&
               FloatBinary(op.Sub, l, r, x)) {
             ++op.Runs;
             P.Steps += op.Steps;

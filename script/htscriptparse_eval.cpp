@@ -878,7 +878,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
       break;                                                                               \
     }                                                                                      \
     const int32_t a = e[top - 2].I, b = e[top - 1].I;                                      \
-    e[top - 2] = {VALUE, TAG, nullptr};                                                    \
+    e[top - 2] = {{VALUE}, TAG, nullptr};                                                    \
     --top;                                                                                 \
     break;                                                                                 \
   }
@@ -886,7 +886,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
   case CODE: {                                                                             \
     if (e[top - 2].Tag != kFastBool || e[top - 1].Tag != kFastBool) goto handover;         \
     const bool a = e[top - 2].I != 0, b = e[top - 1].I != 0;                               \
-    e[top - 2] = {(VALUE) ? 1 : 0, kFastBool, nullptr};                                    \
+    e[top - 2] = {{(VALUE) ? 1 : 0}, kFastBool, nullptr};                                    \
     --top;                                                                                 \
     break;                                                                                 \
   }
@@ -895,8 +895,8 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
     at = op.Item;
     switch (op.Code) {
       case fNop: break;
-      case fInt: e[top++] = {op.A, kFastInt, nullptr}; break;
-      case fBool: e[top++] = {op.A, kFastBool, nullptr}; break;
+      case fInt: e[top++] = {{op.A}, kFastInt, nullptr}; break;
+      case fBool: e[top++] = {{op.A}, kFastBool, nullptr}; break;
       case fDouble:
         e[top].D = op.F;
         e[top].Tag = kFastDouble;
@@ -916,7 +916,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         if (v.VarType() == varInteger) {
           if (!IntBinary(op.Sub, int32_t(v.IntValue()), op.B, x.I, x.Tag)) goto handover;
         } else {
-          TFastEntry l, r{op.B, kFastInt, nullptr};
+          TFastEntry l, r{{op.B}, kFastInt, nullptr};
           if (!FastLoad(v, l, nullptr) || !FloatBinary(op.Sub, l, r, x)) goto handover;
         }
         x.Cell = nullptr;
@@ -944,16 +944,16 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
           int32_t r;
           uint8_t tag;
           if (!IntBinary(op.Sub, x.I, op.B, r, tag)) goto handover;
-          x = {r, tag, nullptr};
+          x = {{r}, tag, nullptr};
         } else {
-          const TFastEntry l = x, r{op.B, kFastInt, nullptr};
+          const TFastEntry l = x, r{{op.B}, kFastInt, nullptr};
           if (!FloatBinary(op.Sub, l, r, x)) goto handover;
         }
         break;
       }
       case fLocalRef:
         if (op.A >= count) goto handover;
-        e[top++] = {0, kFastRef, &cells[op.A]};
+        e[top++] = {{0}, kFastRef, &cells[op.A]};
         break;
       case fGlobal: {
         TExVariable* c = op.Cell;
@@ -963,7 +963,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
       }
       case fGlobalRef:
         if (HookedCell(op.Cell)) goto handover;
-        e[top++] = {0, kFastRef, op.Cell};
+        e[top++] = {{0}, kFastRef, op.Cell};
         break;
       HT_FAST_INT2(fAdd, int32_t(uint32_t(a) + uint32_t(b)), kFastInt)
       HT_FAST_INT2(fSub, int32_t(uint32_t(a) - uint32_t(b)), kFastInt)
@@ -975,7 +975,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         if (e[top - 2].Tag != kFastInt || e[top - 1].Tag != kFastInt || e[top - 1].I == 0 || e[top - 1].I == -1)
           goto handover;
         const int32_t a = e[top - 2].I, b = e[top - 1].I;
-        e[top - 2] = {op.Code == fDivInt ? a / b : a % b, kFastInt, nullptr};
+        e[top - 2] = {{op.Code == fDivInt ? a / b : a % b}, kFastInt, nullptr};
         --top;
         break;
       }
@@ -990,7 +990,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
       HT_FAST_BOOL2(fXor, a != b)
       case fNot:
         if (e[top - 1].Tag != kFastBool) goto handover;
-        e[top - 1] = {e[top - 1].I != 0 ? 0 : 1, kFastBool, nullptr};
+        e[top - 1] = {{e[top - 1].I != 0 ? 0 : 1}, kFastBool, nullptr};
         break;
       case fNeg:
         if (e[top - 1].Tag == kFastDouble) {
@@ -999,7 +999,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
           break;
         }
         if (e[top - 1].Tag != kFastInt) goto handover;
-        e[top - 1] = {int32_t(0u - uint32_t(e[top - 1].I)), kFastInt, nullptr};
+        e[top - 1] = {{int32_t(0u - uint32_t(e[top - 1].I))}, kFastInt, nullptr};
         break;
       case fDiv: {
         const TFastEntry l = e[top - 2];

@@ -164,8 +164,8 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
   for (; Op != End; ++Op) {
     switch (Op->Code) {
       case fNop: break;
-      case fInt: e[top++] = {Op->A, kFastInt, nullptr}; break;
-      case fBool: e[top++] = {Op->A, kFastBool, nullptr}; break;
+      case fInt: e[top++] = {{Op->A}, kFastInt, nullptr}; break;
+      case fBool: e[top++] = {{Op->A}, kFastBool, nullptr}; break;
       case fDouble:
         e[top].D = Op->F;
         e[top].Tag = kFastDouble;
@@ -181,7 +181,7 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
         if (v.VarType() == varInteger) {
           if (!IntBinary(Op->Sub, int32_t(v.IntValue()), Op->B, x.I, x.Tag)) return false;
         } else {
-          TFastEntry l, r{Op->B, kFastInt, nullptr};
+          TFastEntry l, r{{Op->B}, kFastInt, nullptr};
           if (!FastLoad(v, l, nullptr) || !FloatBinary(Op->Sub, l, r, x)) return false;
         }
         x.Cell = nullptr;
@@ -207,12 +207,12 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
         if (x.Tag == kFastInt) {
           if (!IntBinary(Op->Sub, x.I, Op->B, x.I, x.Tag)) return false;
         } else {
-          const TFastEntry l = x, r{Op->B, kFastInt, nullptr};
+          const TFastEntry l = x, r{{Op->B}, kFastInt, nullptr};
           if (!FloatBinary(Op->Sub, l, r, x)) return false;
         }
         break;
       }
-      case fLocalRef: e[top++] = {0, kFastRef, &Cells[Op->A]}; break;
+      case fLocalRef: e[top++] = {{0}, kFastRef, &Cells[Op->A]}; break;
       case fGlobal: {
         const TExVariable* c = Op->Cell;
         if (HookedCell(c) || !FastLoad(c->Value, e[top], nullptr)) return false;
@@ -221,7 +221,7 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
       }
       case fGlobalRef:
         if (HookedCell(Op->Cell)) return false;
-        e[top++] = {0, kFastRef, Op->Cell};
+        e[top++] = {{0}, kFastRef, Op->Cell};
         break;
       case fAdd:
       case fSub:
