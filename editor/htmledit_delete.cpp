@@ -266,7 +266,22 @@ bool THtmlEditorCore::DeleteAtTextEnd(TTextElement* Text) {
       TElement* container = merge->GetParentElement();
       TElement* root = CommonAncestor(Text, container);
       if (!root || !block) return false;
-      SaveUndoState(root, THtUndoKind::ukGeneral);
+      // The join changes the children of root from the one holding the
+      // text to the one holding the block joined (and those between, which
+      // render nothing): those alone are kept for undo and laid out again,
+      // as for a selection deleted across the two blocks.
+      // (The common ancestor of a text and a block that holds it is that
+      // block.)
+      TElement* common = container && Text->IsDescendantOf(container) ? container : root;
+      TElement* firstChild = TopBelow(Text, common);
+      TElement* lastChild = TopBelow(merge, common);
+      if (!TrackChanges && firstChild && lastChild && firstChild != lastChild &&
+          firstChild->GetParentElement() == common && lastChild->GetParentElement() == common &&
+          (common == Document->Body || common->IsDescendantOf(Document->Body)) &&
+          firstChild->GetIndex() < lastChild->GetIndex())
+        SaveUndoRange(firstChild, lastChild, THtUndoKind::ukGeneral);
+      else
+        SaveUndoState(root, THtUndoKind::ukGeneral);
       TElement* top = Text;
       while (top->GetParentElement() && top->GetParentElement() != block && top->GetParentElement()->GetCount() == 1 &&
              IsFormatOrLink(top->GetParentElement()))

@@ -304,27 +304,18 @@ inline int64_t ShortWayHorizon(const THtScriptParser& P) {
     case 1: {
       const TScriptValue& v = Cells[Op.A].Value;
       const TScriptValue& w = Cells[Op.B].Value;
-      return v.VarType() == varInteger && w.VarType() == varInteger &&
-             IntBinary(Op.Sub, int32_t(v.IntValue()), int32_t(w.IntValue()), R.I, R.Tag);
+      if (v.VarType() == varInteger && w.VarType() == varInteger)
+        return IntBinary(Op.Sub, int32_t(v.IntValue()), int32_t(w.IntValue()), R.I, R.Tag);
+      TFastEntry l, r;
+      return FastLoad(v, l, nullptr) && FastLoad(w, r, nullptr) && FloatBinary(Op.Sub, l, r, R);
     }
     case 2: {
       const TScriptValue& v = Cells[Op.A].Value;
-      return v.VarType() == varInteger && IntBinary(Op.Sub, int32_t(v.IntValue()), Op.B, R.I, R.Tag);
+      if (v.VarType() == varInteger) return IntBinary(Op.Sub, int32_t(v.IntValue()), Op.B, R.I, R.Tag);
+      TFastEntry l, r{{Op.B}, kFastInt, nullptr};
+      return FastLoad(v, l, nullptr) && FloatBinary(Op.Sub, l, r, R);
     }
-    case 3: {
-      const TScriptValue& v = Cells[Op.A].Value;
-      if (v.VarType() == varInteger) {
-        R.I = int32_t(v.IntValue());
-        R.Tag = kFastInt;
-        return true;
-      }
-      if (v.VarType() == varBoolean) {
-        R.I = v.IntValue() != 0 ? 1 : 0;
-        R.Tag = kFastBool;
-        return true;
-      }
-      return false;
-    }
+    case 3: return FastLoad(Cells[Op.A].Value, R, nullptr);
     case 4:
       R.I = Op.A;
       R.Tag = Op.Sub;
@@ -341,7 +332,13 @@ inline int64_t ShortWayHorizon(const THtScriptParser& P) {
         R.Tag = kFastBool;
         return true;
       }
-      if (el.VarType() != varInteger || Op.Shape == 6) return false;
+      if (Op.Shape == 6) return false;
+      if (el.VarType() == varDouble) {
+        R.D = el.DoubleValue();
+        R.Tag = kFastDouble;
+        return true;
+      }
+      if (el.VarType() != varInteger) return false;
       R.I = int32_t(el.IntValue());
       R.Tag = kFastInt;
       return true;
@@ -351,8 +348,11 @@ inline int64_t ShortWayHorizon(const THtScriptParser& P) {
       if (!RunPureFastOps(Op.Ops, Op.OpsEnd, Cells, St, top)) return false;
       // Field by field: a copy of the whole entry would wait for the
       // stores that made it.
-      R.I = St[0].I;
       R.Tag = St[0].Tag;
+      if (R.Tag == kFastDouble)
+        R.D = St[0].D;
+      else
+        R.I = St[0].I;
       return true;
     }
   }
@@ -380,6 +380,21 @@ inline int64_t ShortWayHorizon(const THtScriptParser& P) {
 
 // An operation whose values are mostly of other kinds stops trying.
 inline bool WorthTrying(const TBodyOp& Op) { return Op.Misses <= 64 || Op.Misses <= Op.Runs / 4; }
+
+// The type a local must have (or none) to take R as it is.
+inline TVarType FastType(const TFastEntry& R) {
+  return R.Tag == kFastInt ? varInteger : R.Tag == kFastBool ? varBoolean : varDouble;
+}
+
+// R into V in place (an integer, a boolean or a float).
+inline void FastStore(TScriptValue& V, const TFastEntry& R) {
+  if (R.Tag == kFastInt)
+    V.SetInteger(R.I);
+  else if (R.Tag == kFastBool)
+    V.SetBoolean(R.I != 0);
+  else
+    V.SetDouble(R.D);
+}
 
 // A statement's step, as the statement tree counts it.
 inline void StatementStep(THtScriptParser& P) {
@@ -450,16 +465,17 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
           const TScriptValue& v = Cells[op.A].Value;
           TExVariable& c = Cells[op.Slot];
           const TVarType t = v.VarType();
-          if ((t == varInteger || t == varBoolean) && (c.VarType == 0 || c.VarType == t)) {
-            const int64_t x = v.IntValue();
+          if ((t == varInteger || t == varBoolean || t == varDouble) && (c.VarType == 0 || c.VarType == t)) {
             ++op.Runs;
             P.Steps += op.Steps;
             P.StatementStarted = true;
             P.StepPos = op.Pos;
             if (t == varInteger)
-              c.Value.SetInteger(int32_t(x));
+              c.Value.SetInteger(int32_t(v.IntValue()));
+            else if (t == varBoolean)
+              c.Value.SetBoolean(v.IntValue() != 0);
             else
-              c.Value.SetBoolean(x != 0);
+              c.Value.SetDouble(v.DoubleValue());
             ++pc;
             HT_NEXT();
           }
@@ -484,6 +500,18 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
             ++pc;
             HT_NEXT();
           }
+          // A float on either side: a float into a local of that type.
+          TFastEntry l, r, x;
+          if (FastLoad(v, l, nullptr) && (w ? FastLoad(*w, r, nullptr) : (r = {{op.B}, kFastInt, nullptr}, true)) &&
+              (c.VarType == 0 || c.VarType == varDouble) && FloatBinary(op.Sub, l, r, x)) {
+            ++op.Runs;
+            P.Steps += op.Steps;
+            P.StatementStarted = true;
+            P.StepPos = op.Pos;
+            c.Value.SetDouble(x.D);
+            ++pc;
+            HT_NEXT();
+          }
           ++op.Misses;
         }
         goto general;
@@ -497,15 +525,12 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
             int32_t at;
             if (op.Slot >= 0) {
               TExVariable& c = Cells[op.Slot];
-              if (c.VarType == 0 || c.VarType == (r.Tag == kFastInt ? varInteger : varBoolean)) {
+              if (c.VarType == 0 || c.VarType == FastType(r)) {
                 ++op.Runs;
                 P.Steps += op.Steps;
                 P.StatementStarted = true;
                 P.StepPos = op.Pos;
-                if (r.Tag == kFastInt)
-                  c.Value.SetInteger(r.I);
-                else
-                  c.Value.SetBoolean(r.I != 0);
+                FastStore(c.Value, r);
                 ++pc;
                 HT_NEXT();
               }
@@ -518,13 +543,9 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
                 P.Steps += op.Steps;
                 P.StatementStarted = true;
                 P.StepPos = op.Pos;
-                // In place: an old integer or boolean holds no store to
-                // drop, so nothing but its kind and number is written.
-                TScriptValue& el = (*own)[size_t(at)];
-                if (r.Tag == kFastInt)
-                  el.SetInteger(r.I);
-                else
-                  el.SetBoolean(r.I != 0);
+                // In place: an old number holds no store to drop, so
+                // nothing but its kind and number is written.
+                FastStore((*own)[size_t(at)], r);
                 ++pc;
                 HT_NEXT();
               }
@@ -559,7 +580,8 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
               else
                 c.Value.SetBoolean(n != 0);
             } else {
-              if (kind == 0) ++op.Misses;
+              // A float is a value the short way made too.
+              if (kind == 0 && v.VarType() != varDouble) ++op.Misses;
               static_cast<TAssignStatement*>(op.Stmt)->Store(kind, n, v);
             }
           }
@@ -604,6 +626,17 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
             ++pc;
             HT_NEXT();
           }
+          // A float on either side.
+          TFastEntry l, r, x;
+          if (FastLoad(v, l, nullptr) && (w ? FastLoad(*w, r, nullptr) : (r = {{op.B}, kFastInt, nullptr}, true)) &&
+              FloatBinary(op.Sub, l, r, x)) {
+            ++op.Runs;
+            P.Steps += op.Steps;
+            if (op.WithStep) P.StatementStarted = true;
+            P.StepPos = op.Pos;
+            pc = (x.I != 0) == op.JumpWhen ? op.Jump : pc + 1;
+            HT_NEXT();
+          }
           ++op.Misses;
         }
         goto cond_tree;
@@ -612,7 +645,8 @@ uint8_t TScriptBodyCode::Run(THtScriptParser& P, TExVariable* Cells, int32_t Cou
         TBodyOp& op = ops[pc];
         if (op.Ops && P.Steps + op.Steps <= horizon && WorthTrying(op)) {
           TFastEntry r;
-          if (ShortValue(op, Cells, st, r)) {
+          // A float as a condition takes the tree.
+          if (ShortValue(op, Cells, st, r) && r.Tag != kFastDouble) {
             ++op.Runs;
             P.Steps += op.Steps;
             if (op.WithStep) P.StatementStarted = true;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "base/htutils_ascii.h"
 #include "markup/htmlpars_node.h"
 #include "markup/htmlpars_nodelist.h"
 #include "script/htscriptparse_expr.h"
@@ -119,10 +120,20 @@ const THtClassInfo& THtScriptStringList::ClassInfo() {
 
 int32_t THtScriptStrings::AddObject(std::string S, TScriptValue Obj) {
   Charge.Add(CurrentScriptMemory(), kLineBytes + int64_t(S.size()));
-  size_t at = Items.size();
-  if (Sorted) at = size_t(std::upper_bound(Items.begin(), Items.end(), S) - Items.begin());
-  Items.insert(Items.begin() + ptrdiff_t(at), std::move(S));
+  const TScriptStringLines& lines = Items;
+  size_t at = lines.size();
+  if (Sorted) at = size_t(std::upper_bound(lines.begin(), lines.end(), S) - lines.begin());
+  // A line added at the end keeps the index of names current: its name
+  // joins it unless an earlier line has it.
+  const bool current = NamesCurrent() && at == lines.size();
+  std::string_view name = S;
+  const size_t eq = name.find('=');
+  name = name.substr(0, eq);
+  if (current && eq != std::string_view::npos && names_.find(name) == names_.end())
+    names_.emplace(std::string(name), int32_t(at));
+  Items.insert(lines.begin() + ptrdiff_t(at), std::move(S));
   Objects.insert(Objects.begin() + ptrdiff_t(at), std::move(Obj));
+  if (current) namesGeneration_ = Items.Generation();
   return int32_t(at);
 }
 
@@ -133,7 +144,8 @@ void THtScriptStrings::InsertObject(int32_t Index, std::string S, TScriptValue O
 }
 
 void THtScriptStrings::Delete(int32_t Index) {
-  Charge.Credit(kLineBytes + int64_t(Items[size_t(Index)].size()));
+  const TScriptStringLines& lines = Items;
+  Charge.Credit(kLineBytes + int64_t(lines[size_t(Index)].size()));
   Items.erase(Items.begin() + Index);
   Objects.erase(Objects.begin() + Index);
 }
@@ -142,6 +154,63 @@ void THtScriptStrings::ClearLines() {
   Items.clear();
   Objects.clear();
   Charge.Clear();
+}
+
+size_t THtScriptStrings::TNameHash::operator()(std::string_view S) const {
+  // FNV-1a over the lowered bytes.
+  uint64_t h = 1469598103934665603ull;
+  for (char c : S) h = (h ^ uint8_t(AsciiLower(c))) * 1099511628211ull;
+  return size_t(h);
+}
+
+bool THtScriptStrings::TNameEqual::operator()(std::string_view A, std::string_view B) const {
+  return AsciiEqualsIgnoreCase<char>(A, B);
+}
+
+int32_t THtScriptStrings::IndexOfName(std::string_view Name) const {
+  const TScriptStringLines& lines = Items;
+  // A name holds no "=": no line has one such.
+  if (Name.find('=') != std::string_view::npos) return -1;
+  // Short lists are searched: the index would cost more than it saves.
+  constexpr size_t kIndexFrom = 16;
+  if (lines.size() < kIndexFrom) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      ++NameLookupLines;
+      const std::string& line = lines[i];
+      if (line.size() > Name.size() && line[Name.size()] == '=' &&
+          AsciiEqualsIgnoreCase<char>(std::string_view(line.data(), Name.size()), Name))
+        return int32_t(i);
+    }
+    return -1;
+  }
+  if (!NamesCurrent()) {
+    names_.clear();
+    names_.reserve(lines.size());
+    NameLookupLines += int64_t(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      const std::string_view line = lines[i];
+      if (const size_t eq = line.find('='); eq != std::string_view::npos)
+        names_.emplace(std::string(line.substr(0, eq)), int32_t(i));  // the first line of a name stays
+    }
+    namesGeneration_ = lines.Generation();
+  }
+  ++NameLookupLines;
+  const auto found = names_.find(Name);
+  return found == names_.end() ? -1 : found->second;
+}
+
+void THtScriptStrings::SetValue(const std::string& Name, const std::string& Value) {
+  const int32_t i = IndexOfName(Name);
+  if (i < 0) {
+    if (!Value.empty()) AddObject(Name + "=" + Value);
+  } else if (Value.empty()) {
+    Delete(i);
+  } else {
+    std::string line = Name + "=" + Value;
+    const TScriptStringLines& lines = Items;
+    Charge.Add(CurrentScriptMemory(), int64_t(line.size()) - int64_t(lines[size_t(i)].size()));
+    Items.ReplaceKeepingName(size_t(i), std::move(line));
+  }
 }
 
 const THtClassInfo& THtScriptList::ClassInfo() {

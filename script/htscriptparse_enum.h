@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "script/htscriptparse.h"
@@ -42,6 +44,52 @@ void RegisterScriptEnumerator(THtScriptGlobal& Global, const THtClassInfo& Colle
 // its class nor an ancestor has one.
 std::unique_ptr<THtScriptEnumerator> CreateScriptEnumerator(THtScriptParser& Script, TScriptObjectRef Obj);
 
+// The lines of a string list: a vector of strings whose every change (any
+// use of a member that may change a line) moves Generation on, so that
+// what was worked out from the lines is known to be out of date.
+class TScriptStringLines {
+ public:
+  using iterator = std::vector<std::string>::iterator;
+  using const_iterator = std::vector<std::string>::const_iterator;
+
+  TScriptStringLines() = default;
+  TScriptStringLines(const TScriptStringLines&) = default;
+  TScriptStringLines(TScriptStringLines&&) = default;
+  // Other lines replace these: a change like any other.
+  TScriptStringLines& operator=(TScriptStringLines Other) {
+    Changed() = std::move(Other.Lines);
+    return *this;
+  }
+
+  size_t size() const { return Lines.size(); }
+  bool empty() const { return Lines.empty(); }
+  const std::string& operator[](size_t I) const { return Lines[I]; }
+  std::string& operator[](size_t I) { return Changed()[I]; }
+  const std::string& at(size_t I) const { return Lines.at(I); }
+  std::string& at(size_t I) { return Changed().at(I); }
+  const_iterator begin() const { return Lines.begin(); }
+  const_iterator end() const { return Lines.end(); }
+  iterator begin() { return Changed().begin(); }
+  iterator end() { return Changed().end(); }
+  void clear() { Changed().clear(); }
+  iterator erase(const_iterator At) { return Changed().erase(At); }
+  iterator insert(const_iterator At, std::string S) { return Changed().insert(At, std::move(S)); }
+  void push_back(std::string S) { Changed().push_back(std::move(S)); }
+  // Line I becomes S, whose name (before its first "=") is that of the
+  // line it replaces in any ASCII case: what depends on the names alone
+  // stays current.
+  void ReplaceKeepingName(size_t I, std::string S) { Lines[I] = std::move(S); }
+  uint64_t Generation() const { return generation_; }
+
+ private:
+  std::vector<std::string>& Changed() {
+    ++generation_;
+    return Lines;
+  }
+  std::vector<std::string> Lines;
+  uint64_t generation_ = 0;
+};
+
 // A list of strings with an object per line: what TStrings.Create makes;
 // the members of TStrings work on it.
 class THtScriptStrings : public THtObject {
@@ -53,14 +101,42 @@ class THtScriptStrings : public THtObject {
   void InsertObject(int32_t Index, std::string S, TScriptValue Obj = {});
   void Delete(int32_t Index);
   void ClearLines();
+  // The index of the first line whose name (what comes before its first
+  // "=") is Name in any ASCII case; -1 when none is. A long list looks the
+  // name up in an index of its names, built when the lines changed since
+  // and kept up by the changes of values (SetValue); no look-up makes a
+  // string.
+  int32_t IndexOfName(std::string_view Name) const;
+  // Values[Name] := Value: the line of Name takes the value (goes for an
+  // empty one), or a line "Name=Value" is added.
+  void SetValue(const std::string& Name, const std::string& Value);
   // The lines count in the memory account of the script that adds them:
   // a line its text and this many bytes besides.
   static constexpr int64_t kLineBytes = 64;
   TScriptCodeCharge Charge;
-  std::vector<std::string> Items;
+  TScriptStringLines Items;
   // The object of each line (as many as Items).
   std::vector<TScriptValue> Objects;
   bool Sorted = false;
+  // Lines read by name look-ups so far (compared, or taken into the index
+  // of names): the work they cost.
+  mutable int64_t NameLookupLines = 0;
+
+ private:
+  // ASCII case does not count in the index of names.
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view S) const;
+  };
+  struct TNameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view A, std::string_view B) const;
+  };
+  // Each name's first line, while NamesGeneration is the lines' generation.
+  mutable std::unordered_map<std::string, int32_t, TNameHash, TNameEqual> names_;
+  mutable uint64_t namesGeneration_ = ~uint64_t(0);
+  // The index is current for the lines as they are.
+  bool NamesCurrent() const { return namesGeneration_ == Items.Generation(); }
 };
 
 // A list of strings scripts create with TStringList.Create: a TStrings with

@@ -112,6 +112,7 @@ uint8_t FastCodeOf(TExOperation Op) {
     case eoPlus: return fAdd;
     case eoMinus: return fSub;
     case eoMul: return fMul;
+    case eoDiv: return fDiv;
     case eoDivInt: return fDivInt;
     case eoMod: return fMod;
     case eoEq: return fEq;
@@ -305,6 +306,10 @@ int32_t TScriptExpression::EvaluateQuick(int32_t& N, TScriptValue& Result) {
       const int32_t r = RunFast(fast);
       if (r == 0) {
         if (IsTarget) return 0;
+        if (fast.Stack[0].Tag == kFastDouble) {
+          Result.SetDouble(fast.Stack[0].D);
+          return 0;
+        }
         N = fast.Stack[0].I;
         return fast.Stack[0].Tag == kFastInt ? 1 : 2;
       }
@@ -321,6 +326,10 @@ int32_t TScriptExpression::EvaluateInFrame(TExVariable* Cells, int32_t Count, in
   p.Steps += FastSteps;
   p.StepPos = Pos;
   if (RunFastOps(Cells, Count, fast) == 0) {
+    if (fast.Stack[0].Tag == kFastDouble) {
+      Result.SetDouble(fast.Stack[0].D);
+      return 0;
+    }
     N = fast.Stack[0].I;
     return fast.Stack[0].Tag == kFastInt ? 1 : 2;
   }
@@ -396,6 +405,8 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
         TempAt(at)->Value.SetInteger(e.I);
       else if (e.Tag == kFastBool)
         TempAt(at)->Value.SetBoolean(e.I != 0);
+      else if (e.Tag == kFastDouble)
+        TempAt(at)->Value.SetDouble(e.D);
       else
         TempAt(at)->Value = std::move(fast_->Odd);
     }
@@ -723,6 +734,10 @@ bool TScriptExpression::CompileFast() {
         op.Code = fInt;
         op.A = int32_t(item.Int64Value);
         break;
+      case 5:
+        op.Code = fDouble;
+        op.F = item.FloatValue;
+        break;
       case 6:
         op.Code = fBool;
         op.A = item.BoolValue ? 1 : 0;
@@ -798,7 +813,7 @@ const std::vector<TFastOp>* TScriptExpression::PureFastForm(const TScriptFunc& F
   if (!Parser || OutItems.empty()) return nullptr;
   // Only constants, locals, operators and indexes: nothing to look up.
   for (const TExItem& item : OutItems)
-    if (item.Kind == 9 ? !IsIndexItem(item) : item.Kind == 2 || item.Kind == 5 || item.Kind > 7) return nullptr;
+    if (item.Kind == 9 ? !IsIndexItem(item) : item.Kind == 2 || item.Kind > 7) return nullptr;
   if (!Prepared) Prepare();
   if (FastState == 0 || FastState == 3) FastState = CompileFast() ? 1 : 2;
   if (FastState != 1 || (fast_->Func && fast_->Func != &Func)) return nullptr;
@@ -856,9 +871,14 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
 
 #define HT_FAST_INT2(CODE, VALUE, TAG)                                                     \
   case CODE: {                                                                             \
-    if (e[top - 2].Tag != kFastInt || e[top - 1].Tag != kFastInt) goto handover;           \
+    if (e[top - 2].Tag != kFastInt || e[top - 1].Tag != kFastInt) {                       \
+      const TFastEntry l = e[top - 2];                                                     \
+      if (!FloatBinary(CODE, l, e[top - 1], e[top - 2])) goto handover;                    \
+      --top;                                                                               \
+      break;                                                                               \
+    }                                                                                      \
     const int32_t a = e[top - 2].I, b = e[top - 1].I;                                      \
-    e[top - 2] = {VALUE, TAG, nullptr};                                                    \
+    e[top - 2] = {{VALUE}, TAG, nullptr};                                                    \
     --top;                                                                                 \
     break;                                                                                 \
   }
@@ -866,7 +886,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
   case CODE: {                                                                             \
     if (e[top - 2].Tag != kFastBool || e[top - 1].Tag != kFastBool) goto handover;         \
     const bool a = e[top - 2].I != 0, b = e[top - 1].I != 0;                               \
-    e[top - 2] = {(VALUE) ? 1 : 0, kFastBool, nullptr};                                    \
+    e[top - 2] = {{(VALUE) ? 1 : 0}, kFastBool, nullptr};                                    \
     --top;                                                                                 \
     break;                                                                                 \
   }
@@ -875,26 +895,30 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
     at = op.Item;
     switch (op.Code) {
       case fNop: break;
-      case fInt: e[top++] = {op.A, kFastInt, nullptr}; break;
-      case fBool: e[top++] = {op.A, kFastBool, nullptr}; break;
+      case fInt: e[top++] = {{op.A}, kFastInt, nullptr}; break;
+      case fBool: e[top++] = {{op.A}, kFastBool, nullptr}; break;
+      case fDouble:
+        e[top].D = op.F;
+        e[top].Tag = kFastDouble;
+        e[top++].Cell = nullptr;
+        break;
       case fLocal: {
         if (op.A >= count) goto handover;
         TExVariable* c = &cells[op.A];
-        const TVarType t = c->Value.VarType();
-        if (t == varInteger)
-          e[top++] = {int32_t(c->Value.IntValue()), kFastInt, c};
-        else if (t == varBoolean)
-          e[top++] = {c->Value.IntValue() != 0 ? 1 : 0, kFastBool, c};
-        else
-          goto handover;
+        if (!FastLoad(c->Value, e[top], c)) goto handover;
+        ++top;
         break;
       }
       case fLocalInt: {
         if (op.A >= count) goto handover;
         const TScriptValue& v = cells[op.A].Value;
-        if (v.VarType() != varInteger) goto handover;
         TFastState::TEntry& x = e[top];
-        if (!IntBinary(op.Sub, int32_t(v.IntValue()), op.B, x.I, x.Tag)) goto handover;
+        if (v.VarType() == varInteger) {
+          if (!IntBinary(op.Sub, int32_t(v.IntValue()), op.B, x.I, x.Tag)) goto handover;
+        } else {
+          TFastEntry l, r{{op.B}, kFastInt, nullptr};
+          if (!FastLoad(v, l, nullptr) || !FloatBinary(op.Sub, l, r, x)) goto handover;
+        }
         x.Cell = nullptr;
         ++top;
         break;
@@ -903,41 +927,43 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         if (op.A >= count || op.B >= count) goto handover;
         const TScriptValue& v = cells[op.A].Value;
         const TScriptValue& w = cells[op.B].Value;
-        if (v.VarType() != varInteger || w.VarType() != varInteger) goto handover;
         TFastState::TEntry& x = e[top];
-        if (!IntBinary(op.Sub, int32_t(v.IntValue()), int32_t(w.IntValue()), x.I, x.Tag)) goto handover;
+        if (v.VarType() == varInteger && w.VarType() == varInteger) {
+          if (!IntBinary(op.Sub, int32_t(v.IntValue()), int32_t(w.IntValue()), x.I, x.Tag)) goto handover;
+        } else {
+          TFastEntry l, r;
+          if (!FastLoad(v, l, nullptr) || !FastLoad(w, r, nullptr) || !FloatBinary(op.Sub, l, r, x)) goto handover;
+        }
         x.Cell = nullptr;
         ++top;
         break;
       }
       case fTopInt: {
         TFastState::TEntry& x = e[top - 1];
-        if (x.Tag != kFastInt) goto handover;
-        int32_t r;
-        uint8_t tag;
-        if (!IntBinary(op.Sub, x.I, op.B, r, tag)) goto handover;
-        x = {r, tag, nullptr};
+        if (x.Tag == kFastInt) {
+          int32_t r;
+          uint8_t tag;
+          if (!IntBinary(op.Sub, x.I, op.B, r, tag)) goto handover;
+          x = {{r}, tag, nullptr};
+        } else {
+          const TFastEntry l = x, r{{op.B}, kFastInt, nullptr};
+          if (!FloatBinary(op.Sub, l, r, x)) goto handover;
+        }
         break;
       }
       case fLocalRef:
         if (op.A >= count) goto handover;
-        e[top++] = {0, kFastRef, &cells[op.A]};
+        e[top++] = {{0}, kFastRef, &cells[op.A]};
         break;
       case fGlobal: {
         TExVariable* c = op.Cell;
-        if (HookedCell(c)) goto handover;
-        const TVarType t = c->Value.VarType();
-        if (t == varInteger)
-          e[top++] = {int32_t(c->Value.IntValue()), kFastInt, c};
-        else if (t == varBoolean)
-          e[top++] = {c->Value.IntValue() != 0 ? 1 : 0, kFastBool, c};
-        else
-          goto handover;
+        if (HookedCell(c) || !FastLoad(c->Value, e[top], c)) goto handover;
+        ++top;
         break;
       }
       case fGlobalRef:
         if (HookedCell(op.Cell)) goto handover;
-        e[top++] = {0, kFastRef, op.Cell};
+        e[top++] = {{0}, kFastRef, op.Cell};
         break;
       HT_FAST_INT2(fAdd, int32_t(uint32_t(a) + uint32_t(b)), kFastInt)
       HT_FAST_INT2(fSub, int32_t(uint32_t(a) - uint32_t(b)), kFastInt)
@@ -949,7 +975,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         if (e[top - 2].Tag != kFastInt || e[top - 1].Tag != kFastInt || e[top - 1].I == 0 || e[top - 1].I == -1)
           goto handover;
         const int32_t a = e[top - 2].I, b = e[top - 1].I;
-        e[top - 2] = {op.Code == fDivInt ? a / b : a % b, kFastInt, nullptr};
+        e[top - 2] = {{op.Code == fDivInt ? a / b : a % b}, kFastInt, nullptr};
         --top;
         break;
       }
@@ -964,12 +990,23 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
       HT_FAST_BOOL2(fXor, a != b)
       case fNot:
         if (e[top - 1].Tag != kFastBool) goto handover;
-        e[top - 1] = {e[top - 1].I != 0 ? 0 : 1, kFastBool, nullptr};
+        e[top - 1] = {{e[top - 1].I != 0 ? 0 : 1}, kFastBool, nullptr};
         break;
       case fNeg:
+        if (e[top - 1].Tag == kFastDouble) {
+          e[top - 1].D = -e[top - 1].D;
+          e[top - 1].Cell = nullptr;
+          break;
+        }
         if (e[top - 1].Tag != kFastInt) goto handover;
-        e[top - 1] = {int32_t(0u - uint32_t(e[top - 1].I)), kFastInt, nullptr};
+        e[top - 1] = {{int32_t(0u - uint32_t(e[top - 1].I))}, kFastInt, nullptr};
         break;
+      case fDiv: {
+        const TFastEntry l = e[top - 2];
+        if (!FloatBinary(fDiv, l, e[top - 1], e[top - 2])) goto handover;
+        --top;
+        break;
+      }
       case fIndex:
         if (!FastIndex(e[top - 2], e[top - 1])) goto handover;
         --top;
@@ -1013,6 +1050,8 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
             args[i].SetInteger(a.I);
           else if (a.Tag == kFastBool)
             args[i].SetBoolean(a.I != 0);
+          else if (a.Tag == kFastDouble)
+            args[i].SetDouble(a.D);
           else
             goto handover;
         }
@@ -1030,6 +1069,8 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
             x.I = int32_t(v.IntValue());
           else if (v.VarType() == varBoolean && x.Tag == kFastBool)
             x.I = v.IntValue() != 0 ? 1 : 0;
+          else if (v.VarType() == varDouble && x.Tag == kFastDouble)
+            x.D = v.DoubleValue();
           else
             odd = true;
         }
@@ -1041,6 +1082,9 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         } else if (r.VarType() == varBoolean) {
           res.I = r.IntValue() != 0 ? 1 : 0;
           res.Tag = kFastBool;
+        } else if (r.VarType() == varDouble) {
+          res.D = r.DoubleValue();
+          res.Tag = kFastDouble;
         } else {
           res.Tag = kFastOdd;
           fast_->Odd = std::move(r);

@@ -119,17 +119,20 @@ void CallScriptFunction(THtScriptParser& Parser, TScriptFunc& Func, std::span<TE
 void CallScriptBody(THtScriptParser& Parser, TScriptFunc& Func, std::span<const TScriptValue> Args,
                     TScriptValue& Result);
 
-// One value of the integer form's stack: a number (kind kFast... of
+// One value of the integer form's stack: a number, integer or float (kind kFast... of
 // htscriptparse_fastops.h), or the cell of an array local an index reads
 // from; a local's value keeps its cell.
 struct TFastEntry {
-  int32_t I;
+  union {
+    int32_t I;
+    double D;  // a float (kFastDouble)
+  };
   uint8_t Tag;
   TExVariable* Cell;
 };
 
 // One operation of an expression's integer form: the postfix items of an
-// expression whose operands are integers and booleans (constants, locals of
+// expression whose operands are integers, floats and booleans (constants, locals of
 // one function, global variables, elements of a local or global array,
 // results of script functions)
 // run on a stack of plain numbers, without cells. Item is the postfix item
@@ -143,7 +146,10 @@ struct TFastOp {
   int32_t A = 0;  // constant, local index or argument count
   int32_t B = 0;  // second local index or constant of a combined operation
   TScriptFunc* Func = nullptr;
-  TExVariable* Cell = nullptr;  // a global variable's cell
+  union {
+    TExVariable* Cell = nullptr;  // a global variable's cell
+    double F;                     // a float constant
+  };
 };
 
 // Deepest nesting of evaluations and calls on one thread.

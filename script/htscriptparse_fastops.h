@@ -13,14 +13,16 @@
 namespace ht {
 
 // The integer form: kinds of the stack's values and the operations.
-enum : uint8_t { kFastInt, kFastBool, kFastRef, kFastOdd };
+enum : uint8_t { kFastInt, kFastBool, kFastRef, kFastOdd, kFastDouble };
 enum : uint8_t {
   fNop, fInt, fBool, fLocal, fLocalRef, fAdd, fSub, fMul, fDivInt, fMod, fEq, fNe, fGt, fGe, fLt, fLe,
   fAnd, fOr, fXor, fNot, fNeg, fIndex, fCall, fStoreIndex,
   // Combined: local op constant, local op local, top op constant.
   fLocalInt, fLocalLocal, fTopInt,
   // A global variable's cell (Cell): its value, or the cell an index reads.
-  fGlobal, fGlobalRef
+  fGlobal, fGlobalRef,
+  // A float constant (F); division "/" (a float result).
+  fDouble, fDiv
 };
 
 // A global's cell whose value a hook supplies takes the general way.
@@ -64,6 +66,66 @@ inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& T
   }
 }
 
+// Code applied to two numbers of which one at least is a float, or to two
+// integers by "/", as the variant layer does it: the integer taken as a
+// float, + - * / on floats (a float divisor of 0 gives an infinity or NaN,
+// an integer one raises: the general way), comparisons by sign, so that NaN
+// compares equal to everything. False for other codes and kinds.
+inline bool FloatBinary(uint8_t Code, const TFastEntry& L, const TFastEntry& R, TFastEntry& Out) {
+  const bool lf = L.Tag == kFastDouble, rf = R.Tag == kFastDouble;
+  if ((!lf && L.Tag != kFastInt) || (!rf && R.Tag != kFastInt)) return false;
+  if (!lf && !rf && (Code != fDiv || R.I == 0)) return false;
+  const double a = lf ? L.D : double(L.I), b = rf ? R.D : double(R.I);
+  double r;
+  switch (Code) {
+    case fAdd: r = a + b; break;
+    case fSub: r = a - b; break;
+    case fMul: r = a * b; break;
+    case fDiv: r = a / b; break;
+    default: {
+      const int c = a < b ? -1 : a > b ? 1 : 0;
+      bool t;
+      switch (Code) {
+        case fEq: t = c == 0; break;
+        case fNe: t = c != 0; break;
+        case fGt: t = c > 0; break;
+        case fGe: t = c >= 0; break;
+        case fLt: t = c < 0; break;
+        case fLe: t = c <= 0; break;
+        default: return false;
+      }
+      Out.I = t ? 1 : 0;
+      Out.Tag = kFastBool;
+      Out.Cell = nullptr;
+      return true;
+    }
+  }
+  Out.D = r;
+  Out.Tag = kFastDouble;
+  Out.Cell = nullptr;
+  return true;
+}
+
+// A variable's or element's value onto the stack: an integer, a boolean or
+// a float; false for any other kind.
+[[gnu::always_inline]] inline bool FastLoad(const TScriptValue& V, TFastEntry& E, TExVariable* Cell) {
+  const TVarType t = V.VarType();
+  E.Cell = Cell;
+  if (t == varInteger) {
+    E.I = int32_t(V.IntValue());
+    E.Tag = kFastInt;
+  } else if (t == varBoolean) {
+    E.I = V.IntValue() != 0 ? 1 : 0;
+    E.Tag = kFastBool;
+  } else if (t == varDouble) {
+    E.D = V.DoubleValue();
+    E.Tag = kFastDouble;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Whether a call of F with the values Args (its parameter count of them)
 // may go the direct way: F's body compiled and called before (its locals'
 // start values made), and each argument a number of its parameter's own
@@ -81,21 +143,14 @@ inline bool TakesNumbers(const TScriptFunc& F, const TFastEntry* Args) {
 void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry* Args, TScriptValue& Result);
 
 // The index step: the element R of the array whose cell L holds, an
-// integer or a boolean, into L; false (L unchanged) for any other element,
+// integer, a boolean or a float, into L; false (L unchanged) for any other element,
 // an index out of bounds or operands of other kinds.
 [[gnu::always_inline]] inline bool FastIndex(TFastEntry& L, const TFastEntry& R) {
   if (L.Tag != kFastRef || R.Tag != kFastInt) return false;
   const TScriptValue& av = L.Cell->Value;
   const TScriptArray* a = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
   if (!a || R.I < 0 || size_t(R.I) >= a->size()) return false;
-  const TScriptValue& el = (*a)[size_t(R.I)];
-  if (el.VarType() == varInteger)
-    L = {int32_t(el.IntValue()), kFastInt, nullptr};
-  else if (el.VarType() == varBoolean)
-    L = {el.IntValue() != 0 ? 1 : 0, kFastBool, nullptr};
-  else
-    return false;
-  return true;
+  return FastLoad((*a)[size_t(R.I)], L, nullptr);
 }
 
 // Runs the operations [Op, End) of a form without calls or stores over the
@@ -109,23 +164,26 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
   for (; Op != End; ++Op) {
     switch (Op->Code) {
       case fNop: break;
-      case fInt: e[top++] = {Op->A, kFastInt, nullptr}; break;
-      case fBool: e[top++] = {Op->A, kFastBool, nullptr}; break;
-      case fLocal: {
-        const TScriptValue& v = Cells[Op->A].Value;
-        if (v.VarType() == varInteger)
-          e[top++] = {int32_t(v.IntValue()), kFastInt, nullptr};
-        else if (v.VarType() == varBoolean)
-          e[top++] = {v.IntValue() != 0 ? 1 : 0, kFastBool, nullptr};
-        else
-          return false;
+      case fInt: e[top++] = {{Op->A}, kFastInt, nullptr}; break;
+      case fBool: e[top++] = {{Op->A}, kFastBool, nullptr}; break;
+      case fDouble:
+        e[top].D = Op->F;
+        e[top].Tag = kFastDouble;
+        e[top++].Cell = nullptr;
         break;
-      }
+      case fLocal:
+        if (!FastLoad(Cells[Op->A].Value, e[top], nullptr)) return false;
+        ++top;
+        break;
       case fLocalInt: {
         const TScriptValue& v = Cells[Op->A].Value;
-        if (v.VarType() != varInteger) return false;
         TFastEntry& x = e[top];
-        if (!IntBinary(Op->Sub, int32_t(v.IntValue()), Op->B, x.I, x.Tag)) return false;
+        if (v.VarType() == varInteger) {
+          if (!IntBinary(Op->Sub, int32_t(v.IntValue()), Op->B, x.I, x.Tag)) return false;
+        } else {
+          TFastEntry l, r{{Op->B}, kFastInt, nullptr};
+          if (!FastLoad(v, l, nullptr) || !FloatBinary(Op->Sub, l, r, x)) return false;
+        }
         x.Cell = nullptr;
         ++top;
         break;
@@ -133,34 +191,37 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
       case fLocalLocal: {
         const TScriptValue& v = Cells[Op->A].Value;
         const TScriptValue& w = Cells[Op->B].Value;
-        if (v.VarType() != varInteger || w.VarType() != varInteger) return false;
         TFastEntry& x = e[top];
-        if (!IntBinary(Op->Sub, int32_t(v.IntValue()), int32_t(w.IntValue()), x.I, x.Tag)) return false;
+        if (v.VarType() == varInteger && w.VarType() == varInteger) {
+          if (!IntBinary(Op->Sub, int32_t(v.IntValue()), int32_t(w.IntValue()), x.I, x.Tag)) return false;
+        } else {
+          TFastEntry l, r;
+          if (!FastLoad(v, l, nullptr) || !FastLoad(w, r, nullptr) || !FloatBinary(Op->Sub, l, r, x)) return false;
+        }
         x.Cell = nullptr;
         ++top;
         break;
       }
       case fTopInt: {
         TFastEntry& x = e[top - 1];
-        if (x.Tag != kFastInt) return false;
-        if (!IntBinary(Op->Sub, x.I, Op->B, x.I, x.Tag)) return false;
+        if (x.Tag == kFastInt) {
+          if (!IntBinary(Op->Sub, x.I, Op->B, x.I, x.Tag)) return false;
+        } else {
+          const TFastEntry l = x, r{{Op->B}, kFastInt, nullptr};
+          if (!FloatBinary(Op->Sub, l, r, x)) return false;
+        }
         break;
       }
-      case fLocalRef: e[top++] = {0, kFastRef, &Cells[Op->A]}; break;
+      case fLocalRef: e[top++] = {{0}, kFastRef, &Cells[Op->A]}; break;
       case fGlobal: {
         const TExVariable* c = Op->Cell;
-        if (HookedCell(c)) return false;
-        if (c->Value.VarType() == varInteger)
-          e[top++] = {int32_t(c->Value.IntValue()), kFastInt, nullptr};
-        else if (c->Value.VarType() == varBoolean)
-          e[top++] = {c->Value.IntValue() != 0 ? 1 : 0, kFastBool, nullptr};
-        else
-          return false;
+        if (HookedCell(c) || !FastLoad(c->Value, e[top], nullptr)) return false;
+        ++top;
         break;
       }
       case fGlobalRef:
         if (HookedCell(Op->Cell)) return false;
-        e[top++] = {0, kFastRef, Op->Cell};
+        e[top++] = {{0}, kFastRef, Op->Cell};
         break;
       case fAdd:
       case fSub:
@@ -174,9 +235,20 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
       case fLt:
       case fLe: {
         TFastEntry& l = e[top - 2];
-        if (l.Tag != kFastInt || e[top - 1].Tag != kFastInt) return false;
-        if (!IntBinary(Op->Code, l.I, e[top - 1].I, l.I, l.Tag)) return false;
+        if (l.Tag == kFastInt && e[top - 1].Tag == kFastInt) {
+          if (!IntBinary(Op->Code, l.I, e[top - 1].I, l.I, l.Tag)) return false;
+        } else {
+          const TFastEntry a = l;
+          if (!FloatBinary(Op->Code, a, e[top - 1], l)) return false;
+        }
         l.Cell = nullptr;
+        --top;
+        break;
+      }
+      case fDiv: {
+        TFastEntry& l = e[top - 2];
+        const TFastEntry a = l;
+        if (!FloatBinary(fDiv, a, e[top - 1], l)) return false;
         --top;
         break;
       }
@@ -195,8 +267,12 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
         e[top - 1].I = e[top - 1].I != 0 ? 0 : 1;
         break;
       case fNeg:
-        if (e[top - 1].Tag != kFastInt) return false;
-        e[top - 1].I = int32_t(0u - uint32_t(e[top - 1].I));
+        if (e[top - 1].Tag == kFastDouble)
+          e[top - 1].D = -e[top - 1].D;
+        else if (e[top - 1].Tag == kFastInt)
+          e[top - 1].I = int32_t(0u - uint32_t(e[top - 1].I));
+        else
+          return false;
         break;
       case fIndex:
         if (!FastIndex(e[top - 2], e[top - 1])) return false;

@@ -100,31 +100,14 @@ void SetCommaText(SL& L, const std::string& T) {
 }
 
 
-int32_t IndexOfName(const SL& L, const std::string& Name) {
-  const std::string key = AsciiLowerCopy(Name);
-  for (size_t i = 0; i < L.Items.size(); ++i) {
-    const size_t eq = L.Items[i].find('=');
-    if (eq != std::string::npos && AsciiLowerCopy(L.Items[i].substr(0, eq)) == key) return int32_t(i);
-  }
-  return -1;
-}
+int32_t IndexOfName(const SL& L, const std::string& Name) { return L.IndexOfName(Name); }
 
 std::string GetValue(const SL& L, const std::string& Name) {
-  const int32_t i = IndexOfName(L, Name);
-  return i < 0 ? std::string() : L.Items[size_t(i)].substr(L.Items[size_t(i)].find('=') + 1);
+  const int32_t i = L.IndexOfName(Name);
+  return i < 0 ? std::string() : L.Items[size_t(i)].substr(Name.size() + 1);
 }
 
-void SetValue(SL& L, const std::string& Name, const std::string& Value) {
-  const int32_t i = IndexOfName(L, Name);
-  if (i < 0) {
-    if (!Value.empty()) L.AddObject(Name + "=" + Value);
-  } else if (Value.empty()) {
-    L.Items.erase(L.Items.begin() + i);
-    L.Objects.erase(L.Objects.begin() + i);
-  } else {
-    L.Items[size_t(i)] = Name + "=" + Value;
-  }
-}
+void SetValue(SL& L, const std::string& Name, const std::string& Value) { L.SetValue(Name, Value); }
 
 void SortList(SL& L) {
   std::vector<size_t> order(L.Items.size());
@@ -185,14 +168,14 @@ class THtScriptIniFile : public THtObject {
   }
   TSection* Find(const std::string& Name) {
     for (TSection& s : Sections)
-      if (AsciiLowerCopy(s.first) == AsciiLowerCopy(Name)) return &s;
+      if (AsciiEqualsIgnoreCase<char>(s.first, Name)) return &s;
     return nullptr;
   }
   std::string* FindKey(const std::string& Section, const std::string& Key) {
     TSection* s = Find(Section);
     if (!s) return nullptr;
     for (auto& kv : s->second)
-      if (AsciiLowerCopy(kv.first) == AsciiLowerCopy(Key)) return &kv.second;
+      if (AsciiEqualsIgnoreCase<char>(kv.first, Key)) return &kv.second;
     return nullptr;
   }
   void Write(const std::string& Section, const std::string& Key, const std::string& Value) {
@@ -660,10 +643,10 @@ void RegisterScriptClassesUnit(THtScriptGlobal& G) {
   });
   strs->AddMethod("IndexOf(const s: string): integer", [](C& c) {
     SL& l = List(c);
-    const std::string key = AsciiLowerCopy(c.Args[0]->Value.ToString());
+    const std::string key = c.Args[0]->Value.ToString();
     int32_t found = -1;
     for (size_t i = 0; i < l.Items.size() && found < 0; ++i)
-      if (AsciiLowerCopy(l.Items[i]) == key) found = int32_t(i);
+      if (AsciiEqualsIgnoreCase<char>(l.Items[i], key)) found = int32_t(i);
     c.Result = TScriptValue::Integer(found);
   });
   strs->AddMethod("IndexOfName(const Name: string): Integer",

@@ -291,6 +291,14 @@ class TScriptValue {
     len_ = 0;
     StoreNumber(V ? -1 : 0);
   }
+  // Makes this value the double V in place.
+  void SetDouble(double V) {
+    if (store_) Release();
+    type_ = varDouble;
+    len_ = 0;
+    StoreNumber(0);
+    num_.d = V;
+  }
   static TScriptValue Single(float v);
   static TScriptValue Double(double v);
   static TScriptValue Date(double v);

@@ -9,18 +9,21 @@
 // Python's is written "s += ..." on a local, the form its in-place append
 // takes: "s = s + str(i) + ','" copies the whole text every pass),
 // words joined by blanks, a binary tree built and summed recursively over
-// global arrays, a matrix product over arrays of floats, and four programs
-// that no engine change was tuned to: a sieve of Eratosthenes over an
+// global arrays, a matrix product over arrays of floats, and five programs
+// that no engine change was tuned to: a bubble sort of floats, a sieve of Eratosthenes over an
 // array, the Collatz step counts of a range, Roman numerals from global
-// tables and decimal palindromes.
+// tables and decimal palindromes; and a word count over each language's
+// dictionary (a string list's Values[] here).
 //
 // Each peer's row carries the counter "engine/peer": the engine's CPU time
 // on the same program divided by the peer's, in this run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -327,6 +330,44 @@ const TProgram kMatMul{
     "  return math.floor(s)\n"
     "end\n"};
 
+// Not tuned to: a bubble sort of floats made by a small congruential
+// generator; the result is the middle element times 1000, truncated.
+const TProgram kBubble{
+    "bubble",
+    u"function Bubble(n: integer): integer;\n"
+    u"var a: array of double; i, j, x: integer; t: double;\n"
+    u"begin\n"
+    u"  SetLength(a, n);\n"
+    u"  x := 12345;\n"
+    u"  for i := 0 to n - 1 do begin x := (x * 1103 + 12345) mod 65536; a[i] := x * 0.001; end;\n"
+    u"  for i := n - 1 downto 1 do\n"
+    u"    for j := 0 to i - 1 do\n"
+    u"      if a[j] > a[j + 1] then begin t := a[j]; a[j] := a[j + 1]; a[j + 1] := t; end;\n"
+    u"  result := Trunc(a[n div 2] * 1000);\n"
+    u"end;\n",
+    "def bubble(n):\n"
+    "    a = []\n"
+    "    x = 12345\n"
+    "    for i in range(n):\n"
+    "        x = (x * 1103 + 12345) % 65536\n"
+    "        a.append(x * 0.001)\n"
+    "    for i in range(n - 1, 0, -1):\n"
+    "        for j in range(i):\n"
+    "            if a[j] > a[j + 1]:\n"
+    "                a[j], a[j + 1] = a[j + 1], a[j]\n"
+    "    return int(a[n // 2] * 1000)\n",
+    "function bubble(n)\n"
+    "  local a = {}\n"
+    "  local x = 12345\n"
+    "  for i = 0, n - 1 do x = (x * 1103 + 12345) % 65536; a[i] = x * 0.001 end\n"
+    "  for i = n - 1, 1, -1 do\n"
+    "    for j = 0, i - 1 do\n"
+    "      if a[j] > a[j + 1] then a[j], a[j + 1] = a[j + 1], a[j] end\n"
+    "    end\n"
+    "  end\n"
+    "  return math.floor(a[n // 2] * 1000)\n"
+    "end\n"};
+
 // Not tuned to: Roman numerals of 1..n from two global tables (values and
 // their letters), their lengths summed.
 const TProgram kRoman{
@@ -378,6 +419,39 @@ const TProgram kRoman{
     "  local total = 0\n"
     "  for i = 1, n do total = total + #to_roman(i % 3999 + 1) end\n"
     "  return total\n"
+    "end\n"};
+
+// A word count with each language's own dictionary: a string list's
+// name=value entries here (Values[]), a dict, a table. The words are the
+// 997 residues of a multiplication, each seen about n/997 times.
+const TProgram kWordCount{
+    "wordcount",
+    u"function WordCount(n: integer): integer;\n"
+    u"var d: TStringList; i: integer; w, v: string;\n"
+    u"begin\n"
+    u"  d := TStringList.Create;\n"
+    u"  for i := 1 to n do begin\n"
+    u"    w := 'w' + IntToStr((i * 7919) mod 997);\n"
+    u"    v := d.Values[w];\n"
+    u"    if v = '' then d.Values[w] := '1' else d.Values[w] := IntToStr(StrToInt(v) + 1);\n"
+    u"  end;\n"
+    u"  result := d.Count + StrToInt(d.Values['w0']);\n"
+    u"  d.Free;\n"
+    u"end;\n",
+    "def wordcount(n):\n"
+    "    d = {}\n"
+    "    for i in range(1, n + 1):\n"
+    "        w = 'w' + str((i * 7919) % 997)\n"
+    "        d[w] = d.get(w, 0) + 1\n"
+    "    return len(d) + d['w0']\n",
+    "function wordcount(n)\n"
+    "  local d, c = {}, 0\n"
+    "  for i = 1, n do\n"
+    "    local w = 'w' .. ((i * 7919) % 997)\n"
+    "    local v = d[w]\n"
+    "    if v == nil then c = c + 1; d[w] = 1 else d[w] = v + 1 end\n"
+    "  end\n"
+    "  return c + d['w0']\n"
     "end\n"};
 
 // Not tuned to: the numbers below n whose decimal digits read the same
@@ -488,6 +562,16 @@ int64_t Expected(const TProgram& P, int64_t n) {
     }
     return int64_t(s);
   }
+  if (name == "bubble") {
+    std::vector<double> a;
+    int64_t x = 12345;
+    for (int64_t i = 0; i < n; ++i) {
+      x = (x * 1103 + 12345) % 65536;
+      a.push_back(double(x) * 0.001);
+    }
+    std::sort(a.begin(), a.end());
+    return int64_t(a[size_t(n / 2)] * 1000);
+  }
   if (name == "roman") {
     static const int kValues[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
     static const int kLengths[] = {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1};
@@ -498,6 +582,15 @@ int64_t Expected(const TProgram& P, int64_t n) {
         while (x >= kValues[k]) total += kLengths[k], x -= kValues[k];
     }
     return total;
+  }
+  if (name == "wordcount") {
+    std::set<int64_t> words;
+    int64_t zero = 0;
+    for (int64_t i = 1; i <= n; ++i) {
+      words.insert((i * 7919) % 997);
+      zero += (i * 7919) % 997 == 0;
+    }
+    return int64_t(words.size()) + zero;
   }
   if (name == "palindromes") {
     int64_t c = 0;
@@ -614,8 +707,10 @@ const bool kRegistered = [] {
   Register(kJoin, 50'000);
   Register(kTree, 16);
   Register(kMatMul, 120);
+  Register(kBubble, 2'000);
   Register(kRoman, 20'000);
   Register(kPalindromes, 200'000);
+  Register(kWordCount, 20'000);
   return true;
 }();
 

@@ -145,7 +145,11 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
     aPasteParagraphsUndoRedo,
     aDeleteAcross,
     aDeleteAcrossUndo,
-    aDeleteAcrossUndoRedo
+    aDeleteAcrossUndoRedo,
+    aJoin,
+    aJoinUndo,
+    aJoinUndoRedo,
+    aJoinForward
   };
   struct TCase {
     TAction Action;
@@ -232,6 +236,18 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       {aDeleteAcross, true, "<section><h2>title</h2><p>first one</p><p id=m>in a sec|tion</p><p>last</p></section><p>after</p>"},
       {aDeleteAcrossUndo, true},
       {aDeleteAcrossUndoRedo, true, "<section><h2>title</h2><p>first one</p><p id=m>in a sec|tion</p></section><p>after</p>"},
+      // Backspace at the start of a paragraph joins it to the one before
+      // (Delete at the end of the one before the same): the two are kept
+      // for undo and laid out alone, also into a section's last paragraph
+      // and out of a block nested in the next one.
+      {aJoin, true, "<p>the one before</p><p id=m>|joined to it</p>"},
+      {aJoin, true, "<p>the one before</p>\n<p id=m>|joined <b>to</b> it</p>"},
+      {aJoin, true, "<section><h2>title</h2><p>first one</p><p id=m>|in a section</p></section><p>after</p>"},
+      {aJoin, true, "<p>the one before</p><div><p id=m>|nested in a div</p><p>more</p></div>"},
+      {aJoinUndo, true, "<p>the one before</p>\n<p id=m>|joined <b>to</b> it</p>"},
+      {aJoinUndoRedo, true, "<p>the one before</p>\n<p id=m>|joined <b>to</b> it</p>"},
+      {aJoinUndoRedo, true, "<section><h2>title</h2><p>first one</p><p id=m>|in a section</p></section><p>after</p>"},
+      {aJoinForward, true, "<p id=m>the one before|</p>\n<p>joined to it</p>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.Action)) + (c.Middle ? c.Middle : ""));
@@ -314,6 +330,32 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
         if (c.Action != aDeleteAcross) key('Z', HtShift::ssCtrl);
         if (c.Action == aDeleteAcrossUndoRedo) Editor.Redo();
         break;
+      case aJoin:
+      case aJoinUndo:
+      case aJoinUndoRedo:
+      case aJoinForward: {
+        const std::string before = Html();
+        const int32_t caret = Editor.GetCaretTextOffset();
+        if (c.Action == aJoinForward)
+          key(ekDelete, 0);
+        else if (!Editor.KeyDown(ekBackspace, 0, false))
+          Editor.CharKey(8, 0, false);
+        const std::string joined = Html();
+        EXPECT_NE(joined, before);
+        // The snapshot for undo holds the two paragraphs, not their parent.
+        ASSERT_EQ(Editor.GetUndoStack().GetCount(), 1);
+        EXPECT_LT(Editor.GetUndoStack().GetState(0).HTML.size(), 200u);
+        if (c.Action == aJoinUndo || c.Action == aJoinUndoRedo) {
+          key('Z', HtShift::ssCtrl);
+          EXPECT_EQ(Html(), before);
+          EXPECT_EQ(Editor.GetCaretTextOffset(), caret);
+        }
+        if (c.Action == aJoinUndoRedo) {
+          Editor.Redo();
+          EXPECT_EQ(Html(), joined);
+        }
+        break;
+      }
     }
     if (c.Local) {
       EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);

@@ -3,11 +3,14 @@
 // budget ends it at the same step whatever the limit.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "base/htinit.h"
 #include "script/htscriptparse_bodycode.h"
+#include "script/htscriptparse_debug.h"
 #include "tests/script/script_corpus_lib.h"
 
 using namespace ht;
@@ -63,6 +66,14 @@ struct TProgram {
   int32_t Arg;
   const char* Expected;  // the output and result, up to the error's line
 };
+
+const char* const kFloatSort =
+    "function F(n: integer): string; var a: array of double; i, j, x: integer; t, s: double; begin\n"
+    "SetLength(a, n); x := 7; for i := 0 to n - 1 do begin x := (x * 1103 + 12345) mod 65536; a[i] := x * 0.001 - 20; end;\n"
+    "for i := n - 1 downto 1 do for j := 0 to i - 1 do\n"
+    "if a[j] > a[j + 1] then begin t := a[j]; a[j] := a[j + 1]; a[j + 1] := t; end;\n"
+    "s := 0; for i := 0 to n - 1 do s := s + a[i] * (i + 1) / n;\n"
+    "result := FloatToStr(a[0]) + ' ' + FloatToStr(a[n - 1]) + ' ' + FloatToStr(s); end;";
 
 const TProgram kPrograms[] = {
     {"function F(n: integer): integer; var i, r: integer; begin r := 0;\n"
@@ -160,6 +171,19 @@ const TProgram kPrograms[] = {
     {"var g: integer;\nprocedure P(k: integer); begin g := g + k; end;\n"
      "function F(n: integer): integer; var i: integer; begin g := 0; for i := 1 to n do P(i); result := g; end;",
      6, "= 21"},
+    // Floats: a bubble sort of an array of floats, a weighted sum mixing
+    // integers and floats with "/".
+    {kFloatSort, 24, "= -17.214 44.674 377.548416666667"},
+    // Locals of both kinds and a variant, float constants, negation,
+    // division of integers, a float divided by 0.0, NaN compared.
+    {"function F(n: integer): string; var i, k, c: integer; x, y, z: double; v: variant; begin\n"
+     "x := 0.5; y := 0; k := 3; c := 0; z := 0.5;\n"
+     "for i := 1 to n do begin x := x * 1.5 + k; y := y - x / i; v := k / 2 + v; if x > y then c := c + 1;\n"
+     "z := z + x; z := z - k; z := x - z; if z > 2 then c := c + 3000;\n"
+     "if y <= -x then c := c + 10; if x = 2.75 then c := c + 100; x := -x; y := y + 0.25; end;\n"
+     "v := x / y; y := y / 0.0; x := y - y; if x = 1 then c := c + 1000; if x < 1 then c := c + 2000;\n"
+     "result := FloatToStr(v) + ' ' + FloatToStr(y) + ' ' + FloatToStr(z) + ' ' + IntToStr(c); end;",
+     9, "= 9.69809723840543 -Inf 2.5 16055"},
 };
 
 TEST_F(CompiledBody, ProgramsGiveWhatTheirStatementTreeGives) {
@@ -263,6 +287,109 @@ TEST_F(CompiledBody, GlobalsGiveWhatTheGeneralWayGives) {
   const TProgram& last = kGlobalPrograms[std::size(kGlobalPrograms) - 1];
   EXPECT_GT(CallWithHooks(last.Text, last.Arg, false, 0).ShortRuns,
             CallWithHooks(last.Text, last.Arg, true, 0).ShortRuns);
+}
+
+// A float loop runs on the short way: every comparison of the sort's
+// elements and every step of its weighted sum, not only the integer steps
+// around them.
+TEST_F(CompiledBody, FloatLoopsRunTheShortWay) {
+  const int32_t n = 40;
+  const TOutcome compiled = Call(kFloatSort, n, false, 0);
+  const TOutcome tree = Call(kFloatSort, n, true, 0);
+  EXPECT_EQ(compiled.Text, tree.Text);
+  EXPECT_EQ(compiled.Steps, tree.Steps);
+  // n*(n-1)/2 comparisons, n elements made and summed.
+  EXPECT_GE(compiled.ShortRuns, n * (n - 1) / 2 + 2 * n);
+}
+
+// One operation on two values, worked out by a compiled body, by the
+// expression's own number form (the body left to its statement tree, the
+// function called a second time) and by the general evaluation (a
+// breakpoint on a line never reached keeps every short way off): the same
+// kind and the same bits, or the same error.
+TEST_F(CompiledBody, FloatOperationsGiveTheGeneralResultBitForBit) {
+  enum { kBody, kForm, kGeneral };
+  struct TRun {
+    std::string Text;
+    int64_t ShortRuns = 0;
+  };
+  const auto run = [](const std::string& Op, const TScriptValue& X, const TScriptValue& Y, int Way) {
+    // F: local op local; G: local op constant, then its result op
+    // constant; each into a local of the result's type.
+    const bool arith = Op == "+" || Op == "-" || Op == "*" || Op == "/";
+    const std::string type = arith ? "double" : "boolean";
+    const std::string program = "function F(x, y: variant): variant; var v: " + type + "; begin v := x " + Op +
+                                " y; result := v; end;\n"
+                                "function G(x, y: variant): variant; var v: " + type + "; begin v := (x " + Op +
+                                " 3) " + (arith ? Op + " 2" : "= true") + "; result := v; end;\n";
+    THtScriptParser s(Utf8ToWide(program));
+    s.Run();
+    if (Way == kGeneral) AddScriptBreakpoint(s, *s.MainUnit, 1000);
+    if (Way == kForm)
+      for (TScriptFunc* f : s.Functions) f->CompileTried = true;
+    const auto describe = [](const TScriptValue& V) {
+      if (V.VarType() == varDouble)
+        return "double " + std::to_string(std::bit_cast<uint64_t>(V.DoubleValue()));
+      return std::to_string(int(V.VarType())) + " " + std::to_string(V.IntValue());
+    };
+    TRun out;
+    const TScriptValue args[] = {X, Y};
+    for (const char* name : {"F", "G"}) {
+      try {
+        TScriptValue r;
+        s.CallFunction(name, args, r);
+        if (Way == kForm) s.CallFunction(name, args, r);
+        out.Text += describe(r) + "; ";
+      } catch (const std::exception& e) {
+        out.Text += std::string("error: ") + e.what() + "; ";
+      }
+    }
+    for (TScriptFunc* f : s.Functions)
+      if (f->Compiled)
+        for (const TBodyOp& op : f->Compiled->Ops) out.ShortRuns += op.Runs;
+    return out;
+  };
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+  const auto D = [](double V) { return TScriptValue::Double(V); };
+  const auto I = [](int32_t V) { return TScriptValue::Integer(V); };
+  struct TCase {
+    TScriptValue X, Y;
+    bool Short;  // the compiled body finishes F the short way
+  };
+  const TCase cases[] = {
+      {D(1.5), D(2.25), true},
+      {D(1.5), I(2), true},  // mixed: the integer taken as a float
+      {I(7), D(0.1), true},
+      {I(2147483647), D(1.0), true},
+      {D(1e308), D(10), true},  // overflow to infinity
+      {D(1.0), D(0.0), true},   // a float divisor of 0: infinity
+      {D(-1.0), D(-0.0), true},
+      {D(0.0), D(0.0), true},  // NaN
+      {D(nan), D(1.0), true},  // NaN compares equal to everything
+      {D(nan), D(nan), true},
+      {D(inf), D(inf), true},
+      {D(-inf), I(0), true},
+      {I(7), I(0), false},            // "/" of integers by 0 raises
+      {I(-2147483647 - 1), I(-1), false},
+      {TScriptValue::Boolean(true), D(1.0), false},  // a boolean and a float: the general rules
+      {TScriptValue::String("2.5"), D(1.0), false},
+  };
+  for (const char* op : {"+", "-", "*", "/", "=", "<>", "<", "<=", ">", ">="}) {
+    for (const TCase& c : cases) {
+      const TRun general = run(op, c.X, c.Y, kGeneral);
+      const TRun body = run(op, c.X, c.Y, kBody);
+      const TRun form = run(op, c.X, c.Y, kForm);
+      const std::string what = std::string(op) + " on " + c.X.ToString() + ", " + c.Y.ToString();
+      EXPECT_EQ(body.Text, general.Text) << what;
+      EXPECT_EQ(form.Text, general.Text) << what;
+      EXPECT_EQ(general.ShortRuns, 0) << what;
+      // Integer "/" by a number other than 0 is a float the short way too.
+      const bool intDiv = std::string(op) == "/" && c.X.VarType() == varInteger && c.Y.VarType() == varInteger;
+      if (c.Short || (intDiv && c.Y.IntValue() != 0)) {
+        EXPECT_GT(body.ShortRuns, 0) << what;
+      }
+    }
+  }
 }
 
 // Every limit up to the whole run's steps ends both at the same place.

@@ -139,6 +139,56 @@ TEST_F(Library, StringListMembers) {
   });
 }
 
+// A long list used as a dictionary answers by name as a short one does,
+// whatever changed its lines: values set, added and taken out, lines
+// inserted, deleted, exchanged, assigned, sorted and read from text; the
+// first of two lines of a name answers, in any ASCII case.
+TEST_F(Library, LongStringListAnswersByNameAfterEveryChange) {
+  const std::string fill =
+      "var l: TStringList; i: integer; begin l := TStringList.Create;"
+      " for i := 1 to 40 do l.Values['k' + IntToStr(i)] := IntToStr(i * 10);";
+  RunLibTable({
+      {(fill + " WriteLn(l.Values['K7'], ' ', l.IndexOfName('k40'), ' ', l.IndexOfName('k41'), ' ', l.Count); end").c_str(),
+       "70 39 -1 40\n"},
+      {(fill + " l.Values['k7'] := 'x'; l.Values['k8'] := ''; l.Values['new'] := 'n';"
+               " WriteLn(l.Values['k7'], ' ', l.IndexOfName('k9'), ' ', l.IndexOfName('new'), ' ', l.Values['k8'], l.Count); end")
+           .c_str(),
+       "x 7 39 40\n"},
+      {(fill + " l.Insert(0, 'k5=first'); l.Delete(1); WriteLn(l.Values['k5'], ' ', l.IndexOfName('k3'), ' ', l.IndexOfName('k1')); end")
+           .c_str(),
+       "first 2 -1\n"},
+      {(fill + " l.Exchange(0, 39); l[1] := 'z=2'; WriteLn(l.IndexOfName('k1'), ' ', l.IndexOfName('k40'), ' ', l.Values['z'],"
+               " ' ', l.IndexOfName('k2')); end")
+           .c_str(),
+       "39 0 2 -1\n"},
+      {(fill + " l.Add('K3=again'); l.Sort; WriteLn(l.IndexOfName('k1'), ' ', l.Values['k3'], ' ', l[0]); l.Text := 'a=1';"
+               " WriteLn(l.Values['k3'], l.Values['A']); end")
+           .c_str(),
+       "11 again K3=again\n1\n"},
+      {(fill + " l.Add('=empty'); l.Add('noname'); WriteLn(l.Values[''], ' ', l.IndexOfName('noname'), ' ', l.IndexOfName('k1=10')); end")
+           .c_str(),
+       "empty -1 -1\n"},
+  });
+}
+
+// Looked up by name, a long list reads a line or two per look-up, not the
+// lines before the one it finds.
+TEST_F(Library, NameLookUpsInALongListReadFewLines) {
+  THtScriptStringList l;
+  constexpr int kWords = 2000;
+  for (int i = 0; i < kWords; ++i) l.SetValue("w" + std::to_string(i), "1");
+  for (int round = 0; round < 3; ++round)
+    for (int i = 0; i < kWords; ++i) {
+      const int32_t at = l.IndexOfName("W" + std::to_string(i));
+      ASSERT_EQ(at, i);
+      l.SetValue("w" + std::to_string(i), std::to_string(round + 2));
+    }
+  EXPECT_EQ(l.Items[1234], "w1234=4");
+  // Some 2 lines per look-up and 16 for the list's start; a walk from the
+  // first line would read about 2,000.
+  EXPECT_LT(l.NameLookupLines, int64_t(kWords) * 8 * 3);
+}
+
 // TStrings is a class of its own with the shared members; TStringList
 // derives from it and adds indexed items, sorting, inserting and deleting.
 TEST_F(Library, StringsClassAndItsDescendant) {

@@ -8,7 +8,12 @@
 // paragraphs, Ctrl+B on a word, Ctrl+Z and the window's Redo of an Enter),
 // a page that is one table of 2,128 rows of 4 cells (a key typed,
 // Backspace and Enter in a cell half-way down) and pages that are one list
-// of short items, unordered and ordered (Enter in an item half-way down).
+// of short items, unordered and ordered (Enter in an item half-way down);
+// on the head of the large document also Ctrl+A then Ctrl+B (the whole
+// document bolded), its Ctrl+Z, and Backspace at the start of a paragraph
+// (joining it to the one before); and a page of short paragraphs with
+// bold words and links (a paragraph pasted, a key typed, Enter, Backspace
+// joining two paragraphs).
 // Every edit is undone untimed afterwards and the caret put back, so that
 // the document does not drift. The counter "per_layout" gives the edit's
 // time as a share of a full layout of the same document, "painted_rows"
@@ -65,7 +70,7 @@ class TPaintCounter : public QObject {
   }
 };
 
-enum TPageKind { pkCorpus, pkTable, pkList, pkOrderedList, pkCount };
+enum TPageKind { pkCorpus, pkTable, pkList, pkOrderedList, pkRich, pkCount };
 
 // About 1 MB of the large document, cut before a paragraph.
 std::string MegabyteOfCorpus() {
@@ -97,8 +102,18 @@ std::string ListPage(bool Ordered) {
   return s + (Ordered ? "</ol></body></html>" : "</ul></body></html>");
 }
 
-// The texts an edit goes into.
-enum TTarget { tgParagraph, tgHeading, tgItem, tgCell, tgListItem };
+// About 1 MB of short paragraphs, each with a bold word and a link.
+std::string RichPage() {
+  std::string s = "<html><body>";
+  for (int i = 0; s.size() < (size_t(1) << 20); ++i)
+    s += "<p>Paragraph " + std::to_string(i + 1) + " has a <b>bold</b> word, a <a href=\"#p" + std::to_string(i) +
+         "\">link to another place</a> and some more words after them to fill a line.</p>";
+  return s + "</body></html>";
+}
+
+// The texts an edit goes into; tgJoin: the first text of a paragraph that
+// follows another, the caret at its start.
+enum TTarget { tgParagraph, tgHeading, tgItem, tgCell, tgListItem, tgJoin, tgRichParagraph, tgRichJoin };
 
 bool Candidate(TElement* e, TTarget T) {
   auto* t = dynamic_cast<TTextElement*>(e);
@@ -110,6 +125,14 @@ bool Candidate(TElement* e, TTarget T) {
     case tgItem: return t->Content.size() > 30 && p->Tag == u"li" && p->GetParentElement()->Tag == u"ul";
     case tgCell: return p->Tag == u"td";
     case tgListItem: return p->Tag == u"li";
+    case tgRichParagraph: return t->Content.size() > 30 && p->Tag == u"p";
+    case tgJoin:
+    case tgRichJoin: {
+      if (p->Tag != u"p" || p->GetChildElement(0) != t || t->Content.size() < 8) return false;
+      TElement* before = p->PreviousSiblingElement();
+      while (before && before->IsTextNode()) before = before->PreviousSiblingElement();
+      return before && before->Tag == u"p";
+    }
   }
   return false;
 }
@@ -136,6 +159,7 @@ TWindowPage& Page(TPageKind Kind) {
   e.resize(1280, 800);
   const std::string html = Kind == pkCorpus ? MegabyteOfCorpus()
                            : Kind == pkTable ? TablePage()
+                           : Kind == pkRich  ? RichPage()
                                              : ListPage(Kind == pkOrderedList);
   e.LoadFromString(Utf8ToWide(html));
   e.show();
@@ -186,6 +210,7 @@ void Place(TWindowPage& P, TTarget T) {
   TTextElement* t = EditedText(P, T);
   int32_t at = int32_t(t->Content.size() / 2);
   while (at > 0 && t->Content[size_t(at) - 1] != u' ') --at;
+  if (T == tgJoin || T == tgRichJoin) at = std::max(1, t->GetFirstCaretIndex());
   e.Core().SetCaret(t, at, true, false);
   TRectF r{};
   t->GetCaretRect(at, r, false);
@@ -225,6 +250,13 @@ enum TEdit {
   edCellEnter,
   edListEnter,
   edOrderedListEnter,
+  edBoldAll,
+  edBoldAllUndo,
+  edJoin,
+  edRichPaste,
+  edRichType,
+  edRichEnter,
+  edRichJoin,
 };
 
 TPageKind PageOf(TEdit E) {
@@ -234,6 +266,10 @@ TPageKind PageOf(TEdit E) {
     case edCellEnter: return pkTable;
     case edListEnter: return pkList;
     case edOrderedListEnter: return pkOrderedList;
+    case edRichPaste:
+    case edRichType:
+    case edRichEnter:
+    case edRichJoin: return pkRich;
     default: return pkCorpus;
   }
 }
@@ -247,6 +283,11 @@ TTarget TargetOf(TEdit E) {
     case edCellEnter: return tgCell;
     case edListEnter:
     case edOrderedListEnter: return tgListItem;
+    case edJoin: return tgJoin;
+    case edRichPaste:
+    case edRichType:
+    case edRichEnter: return tgRichParagraph;
+    case edRichJoin: return tgRichJoin;
     default: return tgParagraph;
   }
 }
@@ -261,18 +302,28 @@ void Redo(THtmlEditor& E) {
 void Edit(THtmlEditor& E, TEdit Kind) {
   switch (Kind) {
     case edType:
+    case edRichType:
     case edCellType: SendKey(E, Qt::Key_A, Qt::NoModifier, "a"); break;
     case edBackspace:
+    case edJoin:
+    case edRichJoin:
     case edCellBackspace: SendKey(E, Qt::Key_Backspace, Qt::NoModifier); break;
     case edEnter:
     case edEnterHeading:
     case edEnterItem:
     case edCellEnter:
     case edListEnter:
+    case edRichEnter:
     case edOrderedListEnter: SendKey(E, Qt::Key_Return, Qt::NoModifier, "\r"); break;
+    case edRichPaste:
     case edPaste:
     case edPasteParagraphs: SendKey(E, Qt::Key_V, Qt::ControlModifier); break;
     case edBold: SendKey(E, Qt::Key_B, Qt::ControlModifier); break;
+    case edBoldAll:
+      SendKey(E, Qt::Key_A, Qt::ControlModifier);
+      SendKey(E, Qt::Key_B, Qt::ControlModifier);
+      break;
+    case edBoldAllUndo:
     case edUndo: SendKey(E, Qt::Key_Z, Qt::ControlModifier); break;
     case edRedo: Redo(E); break;
   }
@@ -300,7 +351,7 @@ void BM_WindowEdit(benchmark::State& state) {
   const TTarget target = TargetOf(kind);
   e.Core().GetUndoStack().Clear();
   e.Core().GetRedoStack().Clear();
-  if (kind == edPaste) SetClipboard("<p>A short pasted paragraph with a few words in it.</p>");
+  if (kind == edPaste || kind == edRichPaste) SetClipboard("<p>A short pasted paragraph with a few words in it.</p>");
   if (kind == edPasteParagraphs)
     SetClipboard("<p>One pasted paragraph.</p><p>Two <b>pasted</b> paragraphs.</p><p>Three of them.</p>");
   Place(p, target);
@@ -316,6 +367,9 @@ void BM_WindowEdit(benchmark::State& state) {
         Edit(e, edUndo);
         Settle();
       }
+    } else if (kind == edBoldAllUndo) {
+      Edit(e, edBoldAll);
+      Settle();
     } else if (kind == edBold) {
       e.Core().MoveCaretRight();
       e.Core().MoveCaretRight();
@@ -335,7 +389,7 @@ void BM_WindowEdit(benchmark::State& state) {
     whole += e.Core().GetWholeLayoutCount() - wholeBefore;
     // Untimed: the edit taken back, the caret put back.
     Settle();
-    if (kind != edUndo) {
+    if (kind != edUndo && kind != edBoldAllUndo) {
       e.Core().Undo();
       Settle();
     }
@@ -353,7 +407,7 @@ void BM_WindowEdit(benchmark::State& state) {
 
 BENCHMARK(BM_WindowEdit)
     ->ArgName("edit")
-    ->DenseRange(edType, edOrderedListEnter)
+    ->DenseRange(edType, edRichJoin)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
@@ -369,7 +423,7 @@ void BM_WindowFullLayout(benchmark::State& state) {
   p.Editor->viewport()->update();
   Settle();
 }
-BENCHMARK(BM_WindowFullLayout)->ArgName("page")->DenseRange(pkCorpus, pkOrderedList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFullLayout)->ArgName("page")->DenseRange(pkCorpus, pkRich)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ht

@@ -148,7 +148,8 @@ TEST_P(EditorRepaint, TypingRepaintsOnlyTheParagraphAndMatchesAFullPaint) {
 // splitting the paragraph, Ctrl+B on a word, undo and redo of both)
 // repaint those blocks and, when they moved what follows, the view below
 // them, never the paragraph above; the screen then shows what a full
-// repaint shows. A paste (laid out whole, or not) must match as well.
+// repaint shows. A paste (laid out whole, or not) must match as well, and
+// so must Backspace joining two paragraphs and its undo (local too).
 TEST_P(EditorRepaint, ShortcutEditsRepaintFromTheirParagraphDown) {
   auto* first = dynamic_cast<TElement*>(Editor->Core().CaretTextElement()->ContainingBlock)->PreviousElement();
   while (first && first->Tag != u"p") first = first->PreviousElement();
@@ -179,6 +180,15 @@ TEST_P(EditorRepaint, ShortcutEditsRepaintFromTheirParagraphDown) {
       {"undo bold", nullptr, Qt::Key_Z, Qt::ControlModifier, nullptr, true},
       {"redo bold", nullptr, Qt::Key_unknown, Qt::NoModifier, redo, true},
       {"paste", nullptr, Qt::Key_V, Qt::ControlModifier, nullptr, false},
+      // Backspace at the start of the paragraph after the caret's joins it
+      // to the caret's (both below the first paragraph).
+      {"join",
+       [this] {
+         Editor->Core().MoveCaretLineDown();
+         Editor->Core().MoveCaretToParagraphStart();
+       },
+       Qt::Key_Backspace, Qt::NoModifier, nullptr, true},
+      {"undo join", nullptr, Qt::Key_Z, Qt::ControlModifier, nullptr, true},
   };
   auto* data = new QMimeData;
   data->setHtml("<p>A pasted paragraph</p>");
