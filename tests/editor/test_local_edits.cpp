@@ -794,6 +794,25 @@ TEST_F(LocalEditTest, PasteLaysOutOnceAndKeepsTheParagraphForUndo) {
   }
 }
 
+// Words pasted into a paragraph restyle the nodes they bring (and the span
+// that read them, gone since) and lay out that paragraph: the next paint
+// keeps the paint caches of the rest of the document instead of renewing
+// them over the whole tree.
+TEST_F(LocalEditTest, WordsPastedKeepThePaintCachesOfTheRest) {
+  std::string html;
+  for (int i = 0; i < 60; ++i)
+    html += "<p>Paragraph " + std::to_string(i) + " has a <b>bold</b> word, a <a href=\"#p\">link</a> and more.</p>";
+  Start(html + "<p id=m>a paragraph in the middle, with words to for|mat in it</p>" + html);
+  Doc->PaintedStyledElements = Doc->StyledElements;  // as after a paint
+  const uint32_t passes = Doc->LayoutContext.LayoutPass;
+  {
+    const THtmlEditorCore::TLocalEdit paste(Editor);
+    Editor.InsertHTML(u"a few <b>bold</b> words, <a href=\"#q\">a link</a>");
+  }
+  EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
+  EXPECT_EQ(Doc->PaintedStyledElements, Doc->StyledElements);
+}
+
 // The text index answers as a fresh one built over the document would.
 void ExpectIndexAsFresh(THtDocument& Doc) {
   TTextOffsetIndex& index = Doc.TextOffsets;
