@@ -621,12 +621,6 @@ class THtDocument : public THtDocumentBase, public TElement {
     if (PaintedStyledElements == StyledBefore && StyledElements == StyledBefore + Count)
       PaintedStyledElements = StyledElements;
   }
-  // The same for every restyle since StyledBefore (some of which may have
-  // been discounted already): all of them styled nodes of an edit that the
-  // layout that follows lays out, or that have left the tree.
-  void DiscountRestylesSince(int64_t StyledBefore) {
-    if (StyledBefore >= 0 && PaintedStyledElements >= StyledBefore) PaintedStyledElements = StyledElements;
-  }
 
   // ---- Paint pass ------------------------------------------------------------
   // A rectangle that changed since the last paint: Fixed ones are in view

@@ -361,9 +361,6 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
   THtmlNode* root = A.Node();
   const WString rootTag(root->Tag);
   const bool single = A.IsSingleBlock();
-  // The restyles below (the nodes put in, the parts of the split block)
-  // concern what the layout that follows lays out.
-  const int64_t styledStart = Document->StyledElements;
   // A single block of another kind than the caret's keeps its kind (its
   // text would otherwise join the caret's block and lose it).
   TElement* target = FragmentBlockOf(CaretElement);
@@ -455,7 +452,6 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
   if (!whole && !marked && root->GetCount() == 0) {
     // The fragment went into the caret's line whole: the split is all that
     // is left to lay out.
-    Document->DiscountRestylesSince(styledStart);
     RelayoutDocument();
     if (partAfter)
       SetCaretToStart(partAfter);
@@ -482,7 +478,6 @@ TElement* THtmlEditorCore::InsertBlocksAtCaret(THtmlAnalyzer& A) {
     span->SetInnerHTML(html);
     Document->DisplayChanged = displayChanged;
   }
-  if (!marked) Document->DiscountRestylesSince(styledStart);
   TElement* first = FinishInsertSpan(span, marked, caretAfter, styledBefore, Document->StyledElements - styledBefore);
   if (!result) result = first;
   if (!caretAfter) {

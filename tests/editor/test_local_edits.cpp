@@ -802,20 +802,15 @@ TEST_F(LocalEditTest, WordsPastedKeepThePaintCachesOfTheRest) {
   std::string html;
   for (int i = 0; i < 60; ++i)
     html += "<p>Paragraph " + std::to_string(i) + " has a <b>bold</b> word, a <a href=\"#p\">link</a> and more.</p>";
-  for (const char16_t* fragment : {u"a few <b>bold</b> words, <a href=\"#q\">a link</a>",
-                                   u"<p>A pasted paragraph with a <b>bold</b> word and <a href=\"#q\">a link</a></p>",
-                                   u"<p>one</p><p>two <b>bold</b></p>"}) {
-    SCOPED_TRACE(WideToUtf8(fragment));
-    Start(html + "<p id=m>a paragraph in the middle, with words to for|mat in it</p>" + html);
-    Doc->PaintedStyledElements = Doc->StyledElements;  // as after a paint
-    const uint32_t passes = Doc->LayoutContext.LayoutPass;
-    {
-      const THtmlEditorCore::TLocalEdit paste(Editor);
-      Editor.InsertHTML(fragment);
-    }
-    EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
-    EXPECT_EQ(Doc->PaintedStyledElements, Doc->StyledElements);
+  Start(html + "<p id=m>a paragraph in the middle, with words to for|mat in it</p>" + html);
+  Doc->PaintedStyledElements = Doc->StyledElements;  // as after a paint
+  const uint32_t passes = Doc->LayoutContext.LayoutPass;
+  {
+    const THtmlEditorCore::TLocalEdit paste(Editor);
+    Editor.InsertHTML(u"a few <b>bold</b> words, <a href=\"#q\">a link</a>");
   }
+  EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
+  EXPECT_EQ(Doc->PaintedStyledElements, Doc->StyledElements);
 }
 
 // The text index answers as a fresh one built over the document would.
