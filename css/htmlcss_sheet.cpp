@@ -550,6 +550,19 @@ bool ReachesPastNextSibling(const TCSSSelector& Selector) {
   return false;
 }
 
+// Whether a compound (or a negation inside it) asks for a first-of-type or
+// only-of-type place; see HasOfTypeRules.
+bool AsksOfType(const TCSSSelector& Selector) {
+  for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
+    if (s->PseudoClasses.Contains(TCSSPseudoClass::pcFirstOfType) ||
+        s->PseudoClasses.Contains(TCSSPseudoClass::pcOnlyOfType))
+      return true;
+    for (const auto& n : s->NotSelectors)
+      if (n && AsksOfType(*n)) return true;
+  }
+  return false;
+}
+
 // Whether a selector (or a negation inside it) has a "+" combinator.
 bool HasAdjacentCombinator(const TCSSSelector& Selector) {
   for (const TCSSSelector* s = &Selector; s; s = s->Next.get()) {
@@ -597,6 +610,7 @@ template <bool BySpecificity>
   if constexpr (BySpecificity) Selector.Weight = int32_t(std::min<int64_t>(specificity, INT32_MAX));
   if (pastNext) HasSiblingRules = true;
   if (adjacent) HasAdjacentRules = true;
+  if (!HasOfTypeRules && AsksOfType(Selector)) HasOfTypeRules = true;
   ++OrderCounter;
   if (Selector.Order == 0 || Selector.Order > 9999) Selector.Order = OrderCounter;
   std::unique_ptr<TCSSStyleMaps>* maps = &Maps;

@@ -290,6 +290,11 @@ class TCSSStyleSheet : public THtObject {
   bool HasSiblingRules = false;
   // A selector has an adjacent sibling combinator ("+").
   bool HasAdjacentRules = false;
+  // A selector (or a negation inside it) asks for a first-of-type or
+  // only-of-type place. Without such rules, a change of the children of an
+  // element changes no rule's answer for a child outside the change but
+  // those next to it (first, last, only child).
+  bool HasOfTypeRules = false;
   // Inline sheets shared by a cache: the number of further users.
   int32_t ShareCount = 0;
   int32_t OrderCounter = 10000;

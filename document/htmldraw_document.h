@@ -628,6 +628,10 @@ class THtDocument : public THtDocumentBase, public TElement {
   // Boxes visited by the walks that took the scrollable extent after a
   // local layout (ShiftBlocksAfter): a count of their work.
   int64_t LocalExtentVisits = 0;
+  // Children whose place among their siblings the relayout of a run of
+  // blocks read (to find those that match other rules now): a count of
+  // its work.
+  int64_t PlaceReads = 0;
   // The part of the document the local layouts (RelayoutBlock and the
   // relayout of a run of blocks) changed since it was last cleared: a band
   // across the whole width, Top to Bottom in document coordinates, holding

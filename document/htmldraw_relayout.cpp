@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -131,10 +132,74 @@ bool SiblingRules(THtDocument& D) {
 // the first child of that tag after it (first of its type; the only one
 // of it, when in the run's place there was none, is the first of its
 // tag and reads so now). Every other child kept what it had.
-bool ReadPlacesAgain(TElement* Parent, int32_t First, int32_t End) {
+//
+// Without first-of-type or only-of-type rules in the sheets, no rule reads
+// what the change did to the places by tag of the children outside the
+// run: only the first and last child can be others, that is the elements
+// just before and after the run, found from its ends without walking the
+// other children. (Their stored of-type states, which no rule reads, are
+// brought up to date by the next walk of Parent's children.)
+bool OfTypeRules(THtDocument& D) {
+  for (const TCSSStyleSheet* s : {static_cast<const TCSSStyleSheet*>(D.StyleSheet.get()),
+                                  static_cast<const TCSSStyleSheet*>(GetDefaultStyleSheet())})
+    if (s && s->HasOfTypeRules) return true;
+  return false;
+}
+
+bool StyledChild(TElement* C) {
+  return C && !C->IsTextNode() && C->NodeType != THtmlTokenKind::tkComment &&
+         C->NodeType != THtmlTokenKind::tkDeclaration;
+}
+
+bool ReadEndPlacesAgain(THtDocument& D, TElement* Parent, int32_t First, int32_t End) {
+  const int32_t n = Parent->GetCount();
+  First = std::clamp(First, 0, n);
+  End = std::clamp(End, First, n);
+  const auto isElement = [&](int32_t i) {
+    ++D.PlaceReads;
+    TElement* c = Parent->GetChildElement(i);
+    return c && !c->IsTextNode();
+  };
+  int32_t before = -1, after = n;
+  for (int32_t i = First - 1; i >= 0 && before < 0; --i)
+    if (isElement(i)) before = i;
+  for (int32_t i = End; i < n && after == n; ++i)
+    if (isElement(i)) after = i;
+  int32_t firstInRun = -1, lastInRun = -1;
+  for (int32_t i = First; i < End; ++i)
+    if (isElement(i)) {
+      if (firstInRun < 0) firstInRun = i;
+      lastInRun = i;
+    }
+  // The run's first element is the first child when none comes before it,
+  // the one after the run when the run holds none (and the same for the
+  // last). The element before the run keeps its first-child state, the one
+  // after it its last-child state.
+  const auto differs = [](TElement* c, std::optional<bool> First, std::optional<bool> Last) {
+    const TCSSPseudoClasses& s = c->Style->PseudoClassState;
+    const bool f = First.value_or(s.Contains(TCSSPseudoClass::pcFirstChild));
+    const bool l = Last.value_or(s.Contains(TCSSPseudoClass::pcLastChild));
+    return s.Contains(TCSSPseudoClass::pcFirstChild) != f || s.Contains(TCSSPseudoClass::pcLastChild) != l ||
+           s.Contains(TCSSPseudoClass::pcOnlyChild) != (f && l);
+  };
+  const auto styled = [&](int32_t i) {
+    TElement* c = i >= 0 && i < n ? Parent->GetChildElement(i) : nullptr;
+    return StyledChild(c) && c->Style && c->GetStyleCalculated() ? c : nullptr;
+  };
+  if (TElement* c = styled(before); c && differs(c, std::nullopt, after == n && lastInRun < 0)) return false;
+  if (TElement* c = styled(after); c && differs(c, before < 0 && firstInRun < 0, std::nullopt)) return false;
+  for (int32_t i = First; i < End; ++i)
+    if (TElement* c = styled(i); c && differs(c, before < 0 && i == firstInRun, after == n && i == lastInRun))
+      c->SetStyleCalculated(false);
+  return true;
+}
+
+bool ReadPlacesAgain(THtDocument& D, TElement* Parent, int32_t First, int32_t End) {
+  if (!OfTypeRules(D)) return ReadEndPlacesAgain(D, Parent, First, End);
   std::vector<uint8_t> bits;
   HtChildStructuralPseudoClasses(*Parent, bits);
   const int32_t n = int32_t(bits.size());
+  D.PlaceReads += n;
   constexpr uint8_t kReadsAsEnd =
       kStructuralFirstChild | kStructuralLastChild | kStructuralFirstOfType | kStructuralOnlyOfType;
   int32_t before = -1, after = n;
@@ -724,7 +789,7 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
       break;
     }
   }
-  if (!ReadPlacesAgain(Parent, First, end)) return false;
+  if (!ReadPlacesAgain(D, Parent, First, end)) return false;
   {
     std::lock_guard lock(D.StyleLock);
     THtFlagScope restyling(D.Restyling);

@@ -288,7 +288,7 @@ TElement* THtmlEditorCore::InsertNodesAtCaret(THtNode* First, THtNode* Last, THt
     *Following = after;
     return result;
   }
-  return FinishInsertSpan(span, marked, true);
+  return FinishInsertSpan(span, marked, true, styledBefore, Document->StyledElements - styledBefore);
 }
 
 TElement* THtmlEditorCore::FinishInsertSpan(TElement* Span, bool Marked, bool CaretAfter, int64_t StyledBefore,

@@ -191,6 +191,10 @@ TEST_F(CSSSheetEntryTest, FilingReadsSpecificityKeysAndSiblingRelationsOfTheWhol
       {"[data-x] .k:before", false, false},
       {":hover > em::after", false, false},
       {"*", false, false},
+      {"li:first-child", false, false},
+      {"li:first-of-type b", false, false},
+      {"p:only-of-type + em", false, true},
+      {"ul li:not(:first-of-type)", false, false},
   };
   for (const auto& c : cases) {
     for (const int32_t weight : {-1, 7}) {
@@ -207,6 +211,11 @@ TEST_F(CSSSheetEntryTest, FilingReadsSpecificityKeysAndSiblingRelationsOfTheWhol
       alone.AddCSSUtf8(std::string(c.Selector) + " { color: red }", weight);
       EXPECT_EQ(alone.HasSiblingRules, c.Siblings) << c.Selector;
       EXPECT_EQ(alone.HasAdjacentRules, c.Adjacent) << c.Selector;
+      // Rules on a place among the children of one tag.
+      const std::string selector = c.Selector;
+      EXPECT_EQ(alone.HasOfTypeRules, selector.find("-of-type") != std::string::npos &&
+                                          selector.find("nth-of-type") == std::string::npos)
+          << c.Selector;
       size_t filed = 0;
       for (const TCSSStyleMaps* maps : {sheet.Maps.get(), sheet.BeforeMaps.get(), sheet.AfterMaps.get()}) {
         if (!maps) continue;

@@ -396,6 +396,11 @@ TEST_F(LocalEditTest, PlacesAmongSiblingsReadAsTheyStandAfterAnEdit) {
       {"<ul><li id=m>the fi|rst</li><li>two</li></ul><style>li:first-child,li:only-of-type{font-size:30px}</style>", true},
       {"<div><p>one</p><h3>title</h3><p id=m>a para|graph</p><h3>next</h3><p>last</p></div><style>div h3:first-of-type,div p:only-of-type{font-size:30px}</style>", false},
       {"<div><p>text</p><h3 id=m>a heading at its end|</h3></div><style>div p:only-of-type{font-size:30px}</style>", false, false},
+      // Rules on the first and last child alone.
+      {"<ul><li id=m>the fi|rst</li><li>two</li></ul><style>li:first-child{font-size:30px}</style>", false},
+      {"<ul><li id=m>the fi|rst</li><li>two</li></ul><style>li:first-child{font-size:30px}</style>", true},
+      {"<ul><li>one</li><li id=m>the last|</li></ul><style>li:last-child,li:only-child{font-size:30px}</style>", true, false},
+      {"<ul><li id=m>|alone</li></ul><style>li:only-child{font-size:30px}</style>", false, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Middle) + (c.Undo ? " undone" : ""));
@@ -413,6 +418,46 @@ TEST_F(LocalEditTest, PlacesAmongSiblingsReadAsTheyStandAfterAnEdit) {
       EXPECT_FALSE(HtStructuralPseudoClassesDiffer(*child->Style, HtStructuralBitsOf(*child)))
           << "child " << i << " of " << parent->GetCount();
     }
+    const std::vector<float> edited = Geometry(*Doc);
+    Editor.RelayoutDocument();
+    EXPECT_TRUE(SameGeometry(edited, Geometry(*Doc)));
+  }
+}
+
+// Enter in a long list reads the places of the items next to the new one,
+// not of every item, unless a rule asks for a place among the children of
+// one tag (first or only of its type): then all of them are read. The
+// boxes are those of a whole layout.
+TEST_F(LocalEditTest, EnterInALongListReadsThePlacesOfItsNeighboursOnly) {
+  struct TCase {
+    const char* Style;
+    int Item;  // the item the caret is in, of 400
+    bool Start;
+    int64_t MaxReads;
+  };
+  const TCase cases[] = {
+      {"", 200, false, 12},
+      {"", 0, true, 12},
+      {"", 399, false, 12},
+      {"li:first-child,li:last-child{font-size:30px}", 0, false, 12},
+      {"li:last-child{font-size:30px}", 399, false, 12},
+      {"li:first-of-type{font-size:30px}", 200, false, 100000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Style) + " item " + std::to_string(c.Item));
+    std::string html = "<style>" + std::string(c.Style) + "</style><p>before</p><ul>";
+    for (int i = 0; i < 400; ++i)
+      html += i == c.Item ? std::string(c.Start ? "<li>|" : "<li>") + "item " + std::to_string(i) + " of the list" +
+                                (c.Start ? "" : "|") + "</li>\n"
+                          : "<li>item " + std::to_string(i) + " of the list</li>\n";
+    Start(html + "</ul><p>after</p>");
+    Editor.GetUndoStack().Clear();
+    const uint32_t passes = Doc->LayoutContext.LayoutPass;
+    const int64_t reads = Doc->PlaceReads;
+    if (!Editor.KeyDown(ekEnter, 0, false)) Editor.CharKey(13, 0, false);
+    EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
+    EXPECT_GT(Doc->PlaceReads, reads);
+    EXPECT_LE(Doc->PlaceReads - reads, c.MaxReads);
     const std::vector<float> edited = Geometry(*Doc);
     Editor.RelayoutDocument();
     EXPECT_TRUE(SameGeometry(edited, Geometry(*Doc)));
@@ -787,6 +832,25 @@ TEST_F(LocalEditTest, PasteLaysOutOnceAndKeepsTheParagraphForUndo) {
     Editor.Redo();
     EXPECT_TRUE(Html() == after);
   }
+}
+
+// Words pasted into a paragraph restyle the nodes they bring (and the span
+// that read them, gone since) and lay out that paragraph: the next paint
+// keeps the paint caches of the rest of the document instead of renewing
+// them over the whole tree.
+TEST_F(LocalEditTest, WordsPastedKeepThePaintCachesOfTheRest) {
+  std::string html;
+  for (int i = 0; i < 60; ++i)
+    html += "<p>Paragraph " + std::to_string(i) + " has a <b>bold</b> word, a <a href=\"#p\">link</a> and more.</p>";
+  Start(html + "<p id=m>a paragraph in the middle, with words to for|mat in it</p>" + html);
+  Doc->PaintedStyledElements = Doc->StyledElements;  // as after a paint
+  const uint32_t passes = Doc->LayoutContext.LayoutPass;
+  {
+    const THtmlEditorCore::TLocalEdit paste(Editor);
+    Editor.InsertHTML(u"a few <b>bold</b> words, <a href=\"#q\">a link</a>");
+  }
+  EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
+  EXPECT_EQ(Doc->PaintedStyledElements, Doc->StyledElements);
 }
 
 // The text index answers as a fresh one built over the document would.

@@ -257,6 +257,7 @@ enum TEdit {
   edRichType,
   edRichEnter,
   edRichJoin,
+  edRichPasteWords,
 };
 
 TPageKind PageOf(TEdit E) {
@@ -269,7 +270,8 @@ TPageKind PageOf(TEdit E) {
     case edRichPaste:
     case edRichType:
     case edRichEnter:
-    case edRichJoin: return pkRich;
+    case edRichJoin:
+    case edRichPasteWords: return pkRich;
     default: return pkCorpus;
   }
 }
@@ -286,7 +288,8 @@ TTarget TargetOf(TEdit E) {
     case edJoin: return tgJoin;
     case edRichPaste:
     case edRichType:
-    case edRichEnter: return tgRichParagraph;
+    case edRichEnter:
+    case edRichPasteWords: return tgRichParagraph;
     case edRichJoin: return tgRichJoin;
     default: return tgParagraph;
   }
@@ -317,7 +320,8 @@ void Edit(THtmlEditor& E, TEdit Kind) {
     case edOrderedListEnter: SendKey(E, Qt::Key_Return, Qt::NoModifier, "\r"); break;
     case edRichPaste:
     case edPaste:
-    case edPasteParagraphs: SendKey(E, Qt::Key_V, Qt::ControlModifier); break;
+    case edPasteParagraphs:
+    case edRichPasteWords: SendKey(E, Qt::Key_V, Qt::ControlModifier); break;
     case edBold: SendKey(E, Qt::Key_B, Qt::ControlModifier); break;
     case edBoldAll:
       SendKey(E, Qt::Key_A, Qt::ControlModifier);
@@ -352,6 +356,7 @@ void BM_WindowEdit(benchmark::State& state) {
   e.Core().GetUndoStack().Clear();
   e.Core().GetRedoStack().Clear();
   if (kind == edPaste || kind == edRichPaste) SetClipboard("<p>A short pasted paragraph with a few words in it.</p>");
+  if (kind == edRichPasteWords) SetClipboard("a few <b>bold</b> words and <a href=\"#q\">a link</a>");
   if (kind == edPasteParagraphs)
     SetClipboard("<p>One pasted paragraph.</p><p>Two <b>pasted</b> paragraphs.</p><p>Three of them.</p>");
   Place(p, target);
@@ -407,7 +412,7 @@ void BM_WindowEdit(benchmark::State& state) {
 
 BENCHMARK(BM_WindowEdit)
     ->ArgName("edit")
-    ->DenseRange(edType, edRichJoin)
+    ->DenseRange(edType, edRichPasteWords)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);

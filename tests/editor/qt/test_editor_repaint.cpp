@@ -180,6 +180,16 @@ TEST_P(EditorRepaint, ShortcutEditsRepaintFromTheirParagraphDown) {
       {"undo bold", nullptr, Qt::Key_Z, Qt::ControlModifier, nullptr, true},
       {"redo bold", nullptr, Qt::Key_unknown, Qt::NoModifier, redo, true},
       {"paste", nullptr, Qt::Key_V, Qt::ControlModifier, nullptr, false},
+      // Words pasted into the caret's paragraph (the next paint keeps the
+      // paint caches of the rest of the document).
+      {"paste words",
+       [] {
+         auto* words = new QMimeData;
+         words->setHtml("a few <b>bold</b> words");
+         words->setText("a few bold words");
+         QGuiApplication::clipboard()->setMimeData(words);
+       },
+       Qt::Key_V, Qt::ControlModifier, nullptr, false},
       // Backspace at the start of the paragraph after the caret's joins it
       // to the caret's (both below the first paragraph).
       {"join",
