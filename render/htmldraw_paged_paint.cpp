@@ -1,6 +1,8 @@
 #include "render/htmldraw_paged_paint.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "canvas/htcanvas_contract.h"
 #include "render/htmldraw.h"
@@ -12,15 +14,20 @@ namespace ht {
 
 namespace {
 
-// Fewer lines than this are walked whole.
+// A view walks fewer lines than this whole. A paged recording narrows
+// every flow of more than one line: a short flow inside a box that runs
+// over many pages (a cell of a cut row) is walked once for every page.
 constexpr int32_t kMinLines = 16;
 
 }  // namespace
 
-void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First, int32_t& LastLine) {
+void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First, int32_t& LastLine,
+                      THtPagedWalk* Walk) {
   const int32_t n = Flow.GetLineCount();
-  if (n < kMinLines) return;
-  if (!Flow.Owner || Flow.Owner->GetUsedColumnCount() > 1) return;
+  if (n < (Walk ? 2 : kMinLines)) return;
+  if (!Flow.Owner) return;
+  const bool columns = Flow.Owner->GetUsedColumnCount() > 1;
+  if (columns && !Walk) return;
   const THtCanvasState& m = Canvas.Matrix;
   if (m.M12 != 0 || m.M21 != 0 || !(m.M22 > 0)) return;
   const TRect& area = Canvas.Scene.UpdateRect;
@@ -31,14 +38,33 @@ void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First
   // start below it.
   const float reach = std::max(bottom - top, 64.0f);
   const std::vector<THtLineInfo>& lines = Flow.Lines;
-  // Line tops rise with the index (columns were left out above).
-  const auto firstShown = std::partition_point(lines.begin(), lines.end(), [&](const THtLineInfo& L) {
-    return L.Top + L.Height + L.ExtraBelow < top - reach;
-  });
-  const auto lastShown = std::partition_point(lines.begin(), lines.end(),
-                                              [&](const THtLineInfo& L) { return L.Top - L.ExtraAbove <= bottom + reach; });
-  if (firstShown != lines.end() && firstShown->FirstBlock && firstShown != lines.begin()) First = firstShown->FirstBlock;
-  LastLine = int32_t(lastShown - lines.begin()) - 1;
+  size_t firstShown, lastShown;
+  if (!columns) {
+    // Line tops rise with the index.
+    firstShown = size_t(std::partition_point(lines.begin(), lines.end(), [&](const THtLineInfo& L) {
+                          return L.Top + L.Height + L.ExtraBelow < top - reach;
+                        }) -
+                        lines.begin());
+    lastShown = size_t(std::partition_point(lines.begin(), lines.end(),
+                                            [&](const THtLineInfo& L) { return L.Top - L.ExtraAbove <= bottom + reach; }) -
+                       lines.begin());
+  } else {
+    const THtPagedWalk::TLineReach& r = Walk->ColumnReach(Flow);
+    firstShown = size_t(std::partition_point(r.BottomUpTo.begin(), r.BottomUpTo.end(),
+                                             [&](float B) { return B < top - reach; }) -
+                        r.BottomUpTo.begin());
+    lastShown = size_t(std::partition_point(r.TopFrom.begin(), r.TopFrom.end(),
+                                            [&](float T) { return T <= bottom + reach; }) -
+                       r.TopFrom.begin());
+  }
+  if (firstShown >= lastShown) {
+    // No line reaches the area (all end above it or start below it): the
+    // walk visits none of them.
+    LastLine = -1;
+    return;
+  }
+  if (lines[firstShown].FirstBlock && firstShown > 0) First = lines[firstShown].FirstBlock;
+  LastLine = int32_t(lastShown) - 1;
 }
 
 void CollectFarBlocks(TFlow& Flow, std::vector<THtLineBlock*>& Far, bool MarkPainted) {
@@ -63,6 +89,30 @@ const std::vector<THtLineBlock*>& THtPagedWalk::FarBlocks(TFlow& Flow) {
   auto [it, added] = Far.try_emplace(&Flow);
   if (added) CollectFarBlocks(Flow, it->second);
   return it->second;
+}
+
+const THtPagedWalk::TLineReach& THtPagedWalk::ColumnReach(TFlow& Flow) {
+  auto [it, added] = Reach.try_emplace(&Flow);
+  if (!added) return it->second;
+  const std::vector<THtLineInfo>& lines = Flow.Lines;
+  TLineReach& r = it->second;
+  r.BottomUpTo.resize(lines.size());
+  r.TopFrom.resize(lines.size());
+  // A value that is not a number counts as reaching everywhere, so such a
+  // line is never left out.
+  float low = -std::numeric_limits<float>::infinity();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const float b = lines[i].Top + lines[i].Height + lines[i].ExtraBelow;
+    low = std::isnan(b) ? std::numeric_limits<float>::infinity() : std::max(low, b);
+    r.BottomUpTo[i] = low;
+  }
+  float high = std::numeric_limits<float>::infinity();
+  for (size_t i = lines.size(); i-- > 0;) {
+    const float t = lines[i].Top - lines[i].ExtraAbove;
+    high = std::isnan(t) ? -std::numeric_limits<float>::infinity() : std::min(high, t);
+    r.TopFrom[i] = high;
+  }
+  return r;
 }
 
 }  // namespace ht

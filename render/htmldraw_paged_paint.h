@@ -13,13 +13,18 @@ namespace ht {
 class TFlow;
 class THtCanvas;
 class THtLineBlock;
+class THtPagedWalk;
 
 // Narrows a walk of Flow (whose origin in canvas coordinates is its X and
 // Y) to the lines that Canvas's update area may show: First becomes the
 // first block of the first such line and LastLine the index of the last.
-// Leaves both as they are for short flows, flows laid out in columns and
-// canvases that rotate or mirror.
-void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First, int32_t& LastLine);
+// Leaves both as they are for short flows (of one line for a paged
+// recording) and canvases that rotate or
+// mirror, and for flows laid out in columns unless Walk is given: the
+// columns of a paged recording are narrowed by the reach of their lines,
+// which Walk keeps for the whole recording.
+void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First, int32_t& LastLine,
+                      THtPagedWalk* Walk = nullptr);
 
 // Appends the blocks of Flow that may paint away from their own line to
 // Far, in chain order: positioned and transformed boxes, floats, boxes with
@@ -40,8 +45,20 @@ class THtPagedWalk {
   // The blocks of Flow that may paint away from their line, in chain order.
   const std::vector<THtLineBlock*>& FarBlocks(TFlow& Flow);
 
+  // The reach of a flow laid out in columns, whose line tops rise within a
+  // column and start again at the next: for each line, the lowest bottom
+  // of it and the lines before it, and the highest top of it and the lines
+  // after it. Both rise with the index, so the lines a slice shows are
+  // found by halving as in a single column.
+  struct TLineReach {
+    std::vector<float> BottomUpTo;
+    std::vector<float> TopFrom;
+  };
+  const TLineReach& ColumnReach(TFlow& Flow);
+
  private:
   std::unordered_map<const TFlow*, std::vector<THtLineBlock*>> Far;
+  std::unordered_map<const TFlow*, TLineReach> Reach;
 };
 
 }  // namespace ht

@@ -428,7 +428,7 @@ void TElement::PaintContent(TFlow* F, const TPaintContext& P) {
   // whole.
   std::vector<THtLineBlock*> viewFar;
   if (P.PagedWalk || (!P.Layout->Paged && !HasFlag(nfVerticalWriting))) {
-    VisibleLineRange(*flow, *P.Canvas, first, lastLine);
+    VisibleLineRange(*flow, *P.Canvas, first, lastLine, P.PagedWalk);
     const bool narrowed = first != flow->FirstBlock || lastLine < flow->GetLineCount() - 1;
     if (narrowed && P.PagedWalk) {
       far = &P.PagedWalk->FarBlocks(*flow);

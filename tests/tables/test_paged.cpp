@@ -207,6 +207,28 @@ TEST_F(Paged, ClippedBoxOfHeightZeroShowsItsContentOnThePage) {
   EXPECT_TRUE(shown);
 }
 
+// A page walks the lines it shows, not those of earlier pages: a box
+// running over many pages holds short flows whose lines all stand on its
+// first page, and lines laid out in columns are narrowed too.
+TEST_F(Paged, PagesWalkOnlyTheLinesTheyShow) {
+  constexpr int kLines = 20;
+  std::string lines;
+  for (int i = 0; i < kLines; ++i) lines += "<b>w" + std::to_string(i) + "</b><br>";
+  const std::string cases[] = {
+      "<p style='height:4000px'>" + lines + "</p>",
+      "<div style='height:4000px;columns:3;column-fill:auto'>" + lines + "</div>",
+  };
+  for (const std::string& body : cases) {
+    Load(body);
+    int64_t visits = 0;
+    Doc->OnPaintElement = [&](TElement* E) { visits += E->Tag == u"b"; };
+    THtMetaCanvas recorder;
+    ASSERT_GE(Doc->RecordPages(recorder), 8) << body.substr(0, 60);
+    EXPECT_GE(visits, kLines) << body.substr(0, 60);
+    EXPECT_LE(visits, 2 * kLines) << body.substr(0, 60);
+  }
+}
+
 TEST_F(Paged, TallBoxesAreCutAndPagingEnds) {
   // A box taller than a page and a line taller than a page are cut.
   Load("<div style='height:1800px;background:#ccc'></div><p style='line-height:900px'>x</p>"
