@@ -10,6 +10,10 @@
 
 namespace ht {
 
+// The fit search between the sides steps 1 px at a time and gives up at
+// this step, 3000 px below where it started.
+constexpr int32_t kLastSearchStep = 3001;
+
 float TBlockSide::GetWidthAt(float Top, float Bottom) const {
   float width = 0;
   VisitOverlapping(Top, Bottom, [&](const TBlockSideRec& b) { width = std::max(width, b.Width); });
@@ -297,7 +301,7 @@ float TBlockFloats::FindFloatPosition(TStyledHTMLNode* Element, float& LeftWidth
     // steps: far down a page, where adding 1 no longer changes a float, or
     // at a position that is not a number, the search still ends after
     // 3000 px.
-    constexpr int32_t kLastStep = 3001;
+    constexpr int32_t kLastStep = kLastSearchStep;
     // The bands met at a step, with the y where each stops overlapping a
     // range further down (its Bottom - 1: until then it is met at every
     // step, its top inside the range or the range's top inside it).
@@ -358,6 +362,31 @@ float TBlockFloats::FindFloatPosition(TStyledHTMLNode* Element, float& LeftWidth
     }
   }
   return Left->FindFit(Element, LeftWidth, ContainerWidth, Height, Y, Width);
+}
+
+float TBlockFloats::FindFitBelow(TStyledHTMLNode* Element, float& LeftWidth, float& RightWidth, float Height,
+                                 float Y, float Width) {
+  // Each jump passes the end of a band, so the bands bound the jumps; the
+  // cap only guards widths and heights that are not numbers.
+  constexpr int32_t kMaxJumps = 4096;
+  const float start = Y;
+  for (int32_t jump = 0;; ++jump) {
+    const float y = FindFloatPosition(Element, LeftWidth, false, false, RightWidth, Height, Y, Width);
+    if (!(y > Y) || ContainerWidth >= Width + LeftWidth + RightWidth || jump >= kMaxJumps) return y;
+    // The search gave up at y without room. Until one of the bands met at
+    // y ends, every step meets them all and more: none has room.
+    float end = std::numeric_limits<float>::infinity();
+    const auto earliest = [&](const TBlockSideRec& b) { end = std::min(end, b.Bottom); };
+    Left->VisitOverlapping(y, y + Height, earliest);
+    Right->VisitOverlapping(y, y + Height, earliest);
+    // A band without end has no room below it: the box stays where the
+    // search started.
+    if (!(end > y) || !std::isfinite(end)) return start;
+    // Each search from y on gives up 3001 px lower until one reaches that
+    // end: the search goes on from the last of them that does not.
+    const double searches = std::floor((double(end) - 1 - double(y)) / kLastSearchStep);
+    Y = searches >= 1 ? float(double(y) + kLastSearchStep * searches) : y;
+  }
 }
 
 // ---- Bands that need box geometry -------------------------------------------

@@ -145,6 +145,15 @@ class TBlockFloats : public THtObject {
   // up 3000 px below Y and answers where it stopped.
   float FindFloatPosition(TStyledHTMLNode* Element, float& LeftWidth, bool ClearRight, bool ClearLeft,
                           float& RightWidth, float Height, float Y, float Width);
+  // Where a search that starts again from each give-up of FindFloatPosition
+  // ends (as the line breaker searches for a line that fits nowhere near):
+  // the first y of the 1 px steps from Y where the box fits, found by
+  // jumping to the end of a band that leaves no room instead of searching
+  // 3000 px at a time. A box that fits nowhere (a width that is not a
+  // number) ends after a bounded number of jumps where the last search
+  // stopped; one beside a band without end stays at Y.
+  float FindFitBelow(TStyledHTMLNode* Element, float& LeftWidth, float& RightWidth, float Height, float Y,
+                     float Width);
 
   // Records the margin box of a floating Element (a child in the owner's
   // content coordinates) as a band of its side; with Paged a relatively

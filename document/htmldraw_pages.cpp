@@ -27,9 +27,12 @@ constexpr float kMinProgress = 1;
 constexpr int kMaxBreakRounds = 16;
 // Layouts that fill the columns of multi-column boxes to the page ends.
 constexpr int kMaxColumnRounds = 6;
-// A document taller than this many pages (a box millions of pixels high)
-// prints its first pages only.
-constexpr size_t kMaxPages = 10'000;
+// A document whose pages show, all counted, more boxes running on from the
+// page before than this prints its first pages only, as one taller than
+// MaxPages does: each such box is painted on every page it runs through
+// (10,000 pages each inside 6 bordered boxes, or a nest of 100 bordered
+// boxes over 600 pages).
+constexpr size_t kMaxRunningBoxes = 60'000;
 constexpr float kNoLimit = std::numeric_limits<float>::max();
 
 bool IsTableBox(TDisplayStyle D) { return D == dsTable || D == dsInlineTable || D == dsTableRowGroup || D == dsTableRow; }
@@ -439,15 +442,18 @@ void THtPager::Cut() {
   Live.clear();
   NextBox = 0;
   std::vector<size_t> open, outer, inner;
+  size_t running = 0;
   // Every page advances by at least kMinProgress, so this ends; a hostile
-  // height ends at kMaxPages.
-  while (Pages.empty() || (start < DocBottom - kMinProgress && Pages.size() < kMaxPages)) {
+  // height ends at MaxPages or kMaxRunningBoxes.
+  while (Pages.empty() ||
+         (start < DocBottom - kMinProgress && Pages.size() < MaxPages && running < kMaxRunningBoxes)) {
     THtPageSlice page;
     page.Top = start;
     // The boxes the page opens again: those the page before closed.
     while (NextBox < Boxes.size() && Boxes[NextBox].Top < start) Live.push_back(NextBox++);
     std::erase_if(Live, [&](size_t K) { return Boxes[K].Bottom <= start; });
     OpenAt(start, open);
+    running += open.size();
     const THead* head = HeadAt(start);
     outer.clear();
     inner.clear();

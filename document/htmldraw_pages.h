@@ -99,6 +99,9 @@ class THtPager {
   void Record(THtCanvas& Canvas);
 
   std::vector<THtPageSlice> Pages;
+  // The most pages a document prints: a taller one (a box millions of
+  // pixels high) prints its first pages only.
+  size_t MaxPages = 10'000;
   // The page content area in CSS pixels (page less margins), the part of it
   // that running headings and footers take, and the scale of "fit".
   float AreaWidth = 0, AreaHeight = 0;

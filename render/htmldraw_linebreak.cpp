@@ -654,8 +654,9 @@ bool TFlow::BreakLines() {
       TBlockFloats* floats = Owner->FindBlockFloats();
       if (how == kNoFit && (k.LeftFloat > 0 || k.RightFloat > 0) && floats) {
         float lw = 0, rw = 0;
-        const float y = floats->FindFloatPosition(Owner, lw, false, false, rw, k.Metrics.GetLineHeight(), Y,
-                                                  cur->GetTextWidth() + X);
+        // A search that gives up is taken up again from where it stopped
+        // (the search for this line would be, on its next pass).
+        const float y = floats->FindFitBelow(Owner, lw, rw, k.Metrics.GetLineHeight(), Y, cur->GetTextWidth() + X);
         if (y > Y) {
           Y = y;
           k.AvailableWidth(true);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "computed_test_util.h"
@@ -264,6 +265,40 @@ TEST_F(CSSFloatsTest, PositionSearchBetweenSidesAgreesWithStepping) {
       ASSERT_EQ(right, wantRight) << i;
     }
   }
+}
+
+// A line that fits nowhere near is searched for again from where each
+// search gave up; FindFitBelow ends where that ends, in one call, and a
+// band without end (a hostile float) leaves the box where it started.
+TEST_F(CSSFloatsTest, FitBelowEndsWhereSearchingAgainEnds) {
+  uint32_t seed = 11;
+  const auto next = [&seed](uint32_t N) { return float((seed = seed * 1103515245u + 12345u) / 65536u % N); };
+  TComputedTestNode* owner = Owner(400);
+  TBlockFloats* floats = owner->GetBlockFloats();
+  for (int i = 0; i < 60; ++i) {
+    const float top = next(40000), height = 1 + next(12000);
+    (next(2) == 0 ? *floats->Left : *floats->Right).InsertBand(nullptr, 1 + next(250), top + height, top);
+  }
+  for (int i = 0; i < 400; ++i) {
+    const float y = next(45000), h = 1 + next(40), w = 1 + next(390);
+    float left = 0, right = 0, wantLeft = 0, wantRight = 0;
+    float from = y, want = y;
+    for (;;) {
+      want = floats->FindFloatPosition(nullptr, wantLeft, false, false, wantRight, h, from, w);
+      if (!(want > from) || floats->ContainerWidth >= w + wantLeft + wantRight) break;
+      from = want;
+    }
+    ASSERT_EQ(floats->FindFitBelow(nullptr, left, right, h, y, w), want) << i << " " << y << " " << h << " " << w;
+    EXPECT_EQ(left, wantLeft) << i;
+    EXPECT_EQ(right, wantRight) << i;
+  }
+  TBlockFloats* endless = Owner(400)->GetBlockFloats();
+  endless->Left->InsertBand(nullptr, 50, 5000, 0);
+  endless->Right->InsertBand(nullptr, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                             100);
+  float left = 0, right = 0;
+  EXPECT_EQ(endless->FindFitBelow(nullptr, left, right, 10, 20, 7), 20);
+  EXPECT_EQ(endless->FindFitBelow(nullptr, left, right, 10, 20, NAN), 20);
 }
 
 TEST_F(CSSFloatsTest, PositionSearchLimits) {

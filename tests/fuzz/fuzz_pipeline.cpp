@@ -15,6 +15,7 @@
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
+#include "document/htmldraw_pages.h"
 #include "tests/fuzz/fuzz_canvas.h"
 #include "tests/fuzz/fuzz_text.h"
 
@@ -51,8 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (mode & 8) {
+    // The first 100 pages: a hostile height prints thousands, each as
+    // every other (the pager's own limits are tested on their own).
     THtMetaCanvas pages;
-    doc.RecordPages(pages);
+    THtPager pager(doc);
+    pager.MaxPages = 100;
+    pager.Record(pages);
   }
   return 0;
 }

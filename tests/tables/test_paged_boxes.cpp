@@ -81,6 +81,16 @@ TEST_F(PagedBoxes, AHostileHeightPrintsABoundedNumberOfPages) {
   Load("<p>first</p><div style='height:1e30px'></div><p>last</p>");
   EXPECT_EQ(Pager->Pages.size(), 10'000u);
   EXPECT_EQ(Pager->Pages[0].Top, 0);
+  // Inside a nest of bordered boxes every page paints each of them: the
+  // boxes all pages run through are bounded too.
+  std::string nest;
+  for (int i = 0; i < 100; ++i) nest += "<div style='border:1px solid;padding:1px'>";
+  Load("<p>first</p>" + nest + "<div style='height:1e30px'></div>");
+  EXPECT_GE(Pager->Pages.size(), 500u);
+  EXPECT_LE(Pager->Pages.size(), 700u);
+  size_t running = 0;
+  for (const THtPageSlice& p : Pager->Pages) running += p.Boxes.size();
+  EXPECT_LE(running, 70'000u);
 }
 
 // The colour of a pixel as 0xRRGGBB.
