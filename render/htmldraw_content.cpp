@@ -94,6 +94,10 @@ void TElement::UpdatePseudoElementFlags() {
 }
 
 void TElement::UpdateGeneratedContent(TCSSStyleSheet* Sheet) {
+  // The picture or text a ::before or ::after shows has no generated
+  // content of its own: a rule such as `.x *::after` matches it too, and a
+  // picture in it would hold another without end.
+  if (const TElement* parent = GetParentElement(); parent && parent->GetPseudoOwner()) return;
   TBaseElementStyle& style = *Style;
   if (Document && (style.Present.test(cssprop::CounterReset) || style.Present.test(cssprop::CounterIncrement)))
     Document->Invalidate(TInvalidateKind::ikCounters);

@@ -153,6 +153,13 @@ TEST_F(GeneratedContent, ImageContentAndPlainBoxes) {
   ASSERT_NE(before, nullptr);
   EXPECT_EQ(before->GetCount(), 0);
   EXPECT_EQ(before->Style->Display, TDisplayStyle::dsBlock);
+  // A rule that matches the picture a pseudo-element shows gives it no
+  // pseudo-element of its own (it would hold a picture in turn, without end).
+  doc = Load(u".x *::after{content:'data:image/png;base64,AAAA'}", u"<div class=x><p id=i>x</p></div>");
+  after = ById(*doc, u"i")->AfterElement();
+  ASSERT_NE(after, nullptr);
+  ASSERT_EQ(after->GetCount(), 1);
+  EXPECT_EQ(after->GetChildElement(0)->AfterElement(), nullptr);
 }
 
 TEST_F(GeneratedContent, MarkerContentOfListItems) {
