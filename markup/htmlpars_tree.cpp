@@ -564,8 +564,11 @@ THtNode* THtmlNode::GetInsertionParent(WStringView Tag, THtNode* Stop) {
     case tiDt:
       return FindOpenBelow(this, TagSet({tiDl}), Stop);
     case tiDd: {
+      // Inside a list the dd closes the list's open item; a dd only
+      // closes an open dd up the tree when no list stands between.
       THtNode* r = FindOpenBelow(this, TagSet({tiDl}), Stop);
-      return r ? r : FindOpenInScope(this, TagSet({tiDd}), true, Stop);
+      if (r || nid == tiDl) return r;
+      return FindOpenInScope(this, TagSet({tiDd}), true, Stop);
     }
     case tiBody:
       return FindOpenInScope(this, TagSet({tiHead}), true, Stop);
