@@ -11,6 +11,10 @@ program's whole path (opening the file, styling, layout and painting):
                    (presentational attributes shared one parse per text
                    only since 2 KB a span was measured)
   dir_nested.html  100,000 nested spans of dir=rtl and dir=ltr in turn
+  table_edit.html  a table of 10,000 rows of four cells whose first row
+                   holds each column's longest words, a cell of id "m" in
+                   its middle row (edited through the editor core with
+                   tests/tools/measure_input celledit)
   empty.html       the empty page to measure beside them
 
 Usage: gen_layout_inputs.py [DIR] [COUNT]  (default /tmp/layout, 20000).
@@ -33,6 +37,22 @@ def spans(attribute, count):
                                         for i in range(count)) + "</p></body></html>")
 
 
+def table_edit(rows=10000):
+    out = ["<html><body><table border=1>"]
+    for r in range(rows):
+        cells = []
+        for c in range(4):
+            if r == rows // 2 and c == 1:
+                cells.append("<td id=m>in the middle</td>")
+            elif r == 0:
+                cells.append("<td>the first row holds the longest text of its column " + "w" * (4 + c) + "</td>")
+            else:
+                cells.append("<td>row %d cell %d</td>" % (r, c))
+        out.append("<tr>" + "".join(cells) + "</tr>")
+    out.append("</table><p>after</p></body></html>")
+    return "\n".join(out)
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else "/tmp/layout"
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 20000
@@ -46,6 +66,7 @@ def main():
         "dir_nested.html": "<html><body><p>" + "".join(
             "<span dir=%s>x%d " % ("rtl" if i % 2 else "ltr", i) for i in range(5 * count)) +
             "</span>" * (5 * count) + "</p></body></html>",
+        "table_edit.html": table_edit(),
         "empty.html": "<html><body><p>x</p></body></html>",
     }
     for name, page in pages.items():

@@ -14,15 +14,29 @@
 //                               scripts, lays it out and paints it (text
 //                               measured at 7 px a character), clicks it
 //                               at (10, 10) and runs the scripts' queued
-//                               main-thread work, then lays it out and
-//                               paints it again
+//                               main-thread work (until none comes for
+//                               100 ms), then lays it out and paints it
+//                               again
+//   measure_input celledit FILE opens FILE as a page laid out 800 px wide
+//                               (gen_layout_inputs.py's table_edit.html),
+//                               puts the editor core's caret at the end of
+//                               the text of the element of id "m" and edits
+//                               there through the core: 20 typed keys
+//                               (CharKey) and 20 inserted texts
+//                               (InsertTextAtCaret), each undone, done
+//                               again and undone; prints the local and
+//                               whole layouts each kind took and its mean
+//                               time in ms
 //
 // Pages with fonts, DOCX and sheets are measured with the application
 // itself (quillmark FILE --screenshot OUT).
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/htinit.h"
@@ -35,15 +49,17 @@
 #include "css/htmlcss_defaults.h"
 #include "document/htmldraw_document.h"
 #include "document/htmldraw_global.h"
+#include "editor/htmledit.h"
 #include "script/htscriptparse.h"
 #include "script/htscriptparse_async.h"
+#include "tables/httables.h"
 #include "tests/fuzz/fuzz_canvas.h"
 
 using namespace ht;
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: measure_input report|gif|script|find|page FILE\n");
+    std::fprintf(stderr, "usage: measure_input report|gif|script|find|page|celledit FILE\n");
     return 2;
   }
   const std::string mode = argv[1], file = argv[2];
@@ -54,7 +70,7 @@ int main(int argc, char** argv) {
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
-  HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtScriptUnit(), &HtReportsUnit()});
+  HtInitialize(nullptr, {&HtCssUnit(), &HtDocumentUnit(), &HtScriptUnit(), &HtReportsUnit(), &HtTablesUnit()});
   int rc = 0;
   try {
     if (mode == "gif") {
@@ -77,8 +93,16 @@ int main(int argc, char** argv) {
       paint();
       doc.MouseButton(10, 10, true, HtShift::ssLeft);
       doc.MouseButton(10, 10, false, HtShift::ssLeft);
-      // Timers and asynchronous calls of the page: what is due now.
-      for (int32_t round = 0; round < 100 && PumpScriptMainQueue() > 0; ++round) {
+      // Timers and asynchronous calls of the page: what is due now, and
+      // what the script's calls hand to the main thread within 100 ms (a
+      // call is queued for the main thread by a worker of the pool).
+      for (int32_t round = 0, idle = 0; round < 100 && idle < 20;) {
+        if (PumpScriptMainQueue() > 0) {
+          ++round, idle = 0;
+        } else {
+          ++idle;
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
       }
       paint();
       int64_t nodes = 0;
@@ -109,6 +133,51 @@ int main(int argc, char** argv) {
       TElement* b = doc.FindText(&doc, WString(9'999, u'a') + u"b", pattern, false, true);
       std::printf("whole word at %d (%s), pattern at %d (%s)\n", word, a ? "found" : "none", pattern,
                   b ? "found" : "none");
+    } else if (mode == "celledit") {
+      static const fuzz::TFuzzMetaClass metaClass;
+      THtDocument doc(&metaClass, true);
+      doc.Parse(Utf8ToWide(bytes));
+      bytes.clear();
+      bytes.shrink_to_fit();
+      doc.UpdateStyles();
+      doc.LayoutSize(800, 600);
+      IHtEditorHost host;
+      THtmlEditorCore editor(host);
+      editor.CreateDocument(&doc);
+      TTextElement* text = nullptr;
+      for (TElement* e = doc.NextElement(); e && !text; e = e->NextElement())
+        if (!e->IsTextNode() && e->GetId() == u"m")
+          for (TElement* t = e->NextElement(); t && !text; t = t->NextElement())
+            if (t->IsTextNode()) text = static_cast<TTextElement*>(t);
+      if (!text) throw std::runtime_error("no text in an element of id m");
+      editor.SetCaret(text, int32_t(text->Content.size()), true, false);
+      // Each edit then its undo and redo, 20 times, the edit undone again
+      // before the next; the counts and mean times of each of the three.
+      struct TCost {
+        int32_t Local = 0, Whole = 0;
+        double Ms = 0;
+      };
+      const auto timed = [&editor](TCost& C, auto&& Do) {
+        const int32_t local = editor.GetLocalLayoutCount(), whole = editor.GetWholeLayoutCount();
+        const auto start = std::chrono::steady_clock::now();
+        Do();
+        C.Ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        C.Local += editor.GetLocalLayoutCount() - local, C.Whole += editor.GetWholeLayoutCount() - whole;
+      };
+      const auto run = [&](const char* Name, auto&& Edit) {
+        TCost edit, undo, redo;
+        for (int i = 0; i < 20; ++i) {
+          timed(edit, [&] { Edit(i); });
+          timed(undo, [&] { editor.Undo(); });
+          timed(redo, [&] { editor.Redo(); });
+          editor.Undo();  // each edit starts from the page as loaded
+        }
+        for (const auto& [what, c] : {std::pair{"", edit}, {" undo", undo}, {" redo", redo}})
+          std::printf("%s%s: %d local, %d whole layouts in 20, %.2f ms each\n", Name, what, c.Local, c.Whole,
+                      c.Ms / 20);
+      };
+      run("CharKey", [&editor](int I) { editor.CharKey(I % 2 ? u'x' : u' ', 0, false); });
+      run("InsertTextAtCaret", [&editor](int) { editor.InsertTextAtCaret(u" yz"); });
     } else {
       std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
       rc = 2;
