@@ -233,6 +233,8 @@ void THtPager::CollectElement(TElement& E, int32_t Depth) {
        E.HasFlag(nfHasBorders))) {
     TBox box;
     box.Element = &E;
+    box.RealLeft = E.GetRealLeft();
+    box.RealTop = E.GetRealTop();
     box.Top = borderTop;
     box.Bottom = std::max(borderTop, bottom - E.MarginBottom);
     box.ContentTop = std::min(box.Bottom, borderTop + E.BorderTop + E.PaddingTop);
@@ -477,13 +479,13 @@ void THtPager::Cut() {
     MarkSet(outer);
     for (size_t k : outer) {
       Boxes[k].Slot = int32_t(page.Boxes.size());
-      page.Boxes.push_back({Boxes[k].Element, AncestorEdges(k, true), page.SliceY + (Boxes[k].Bottom - start)});
+      page.Boxes.push_back(PageBox(k, AncestorEdges(k, true), page.SliceY + (Boxes[k].Bottom - start)));
     }
     MarkSet(inner);
     for (size_t k : inner) {
       Boxes[k].Slot = int32_t(page.Boxes.size());
-      page.Boxes.push_back({Boxes[k].Element, page.OuterTop + headHeight + AncestorEdges(k, true),
-                            page.SliceY + (Boxes[k].Bottom - start)});
+      page.Boxes.push_back(
+          PageBox(k, page.OuterTop + headHeight + AncestorEdges(k, true), page.SliceY + (Boxes[k].Bottom - start)));
     }
     // Room for the slice, in document rows.
     const float room = std::max(kMinProgress, slice - page.SliceY);
@@ -562,7 +564,7 @@ void THtPager::Cut() {
       if (Boxes[k].Slot >= 0)
         page.Boxes[size_t(Boxes[k].Slot)].Bottom = bottom;
       else
-        page.Boxes.push_back({Boxes[k].Element, page.SliceY + (Boxes[k].Top - start), bottom});
+        page.Boxes.push_back(PageBox(k, page.SliceY + (Boxes[k].Top - start), bottom));
     }
     for (size_t k : outer) Boxes[k].Slot = -1;
     for (size_t k : inner) Boxes[k].Slot = -1;
@@ -855,7 +857,7 @@ void THtPager::PaintBox(THtCanvas& Canvas, const THtPageSlice& Page, const THtPa
   Canvas.Translate(left, top + Page.SliceY * Scale);
   if (Scale != 1) Canvas.Scale(Scale, Scale);
   Canvas.Translate(0, -Page.Top);
-  const float realTop = e.GetRealTop();
+  const float realTop = Box.RealTop;
   const TRectF saved = e.BoxRect;
   e.BoxRect.Top = Page.Top + (Box.Top - Page.SliceY) - realTop - e.MarginTop;
   e.BoxRect.Bottom = Page.Top + (Box.Bottom - Page.SliceY) - realTop + e.MarginBottom;
@@ -865,7 +867,7 @@ void THtPager::PaintBox(THtCanvas& Canvas, const THtPageSlice& Page, const THtPa
     ~TRestore() { E.BoxRect = Box; }
   } restore{e, saved};
   TPaintContext P = Doc.StartPaintContext();
-  P.OffsetX = e.GetRealLeft();
+  P.OffsetX = Box.RealLeft;
   P.OffsetY = realTop;
   if (e.HasFlag(nfHasBackground)) e.PaintBackground(P);
   e.PaintBorders(P);

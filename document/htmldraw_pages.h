@@ -61,6 +61,10 @@ class TElement;
 struct THtPageBox {
   TElement* Element = nullptr;  // not owned
   float Top = 0, Bottom = 0;
+  // Where the element's box stands in the document (GetRealLeft and
+  // GetRealTop), found once when the pages are cut: a page of a deep nest
+  // paints many boxes, and each walk up the tree costs its depth.
+  float RealLeft = 0, RealTop = 0;
 };
 
 struct THtPageSlice {
@@ -137,6 +141,7 @@ class THtPager {
   struct TBox {
     float Top = 0, Bottom = 0, ContentTop = 0, ContentBottom = 0;
     TElement* Element = nullptr;
+    float RealLeft = 0, RealTop = 0;  // the element's GetRealLeft and GetRealTop
     int32_t Parent = -1;         // the nearest box around it
     mutable uint32_t Mark = 0;   // in the set last marked (MarkSet)
     mutable int32_t Slot = -1;   // cutting: its place in the page's Boxes
@@ -182,6 +187,11 @@ class THtPager {
   // The largest sum of edges over a box of Set and the boxes of Set around
   // it (boxes side by side count once); marks Set.
   float EdgeDepth(const std::vector<size_t>& Set, bool Top) const;
+  // The page's entry for box K, over the page rows [Top, Bottom).
+  THtPageBox PageBox(size_t K, float Top, float Bottom) const {
+    const TBox& b = Boxes[K];
+    return {b.Element, Top, Bottom, b.RealLeft, b.RealTop};
+  }
   void PaintBox(THtCanvas& Canvas, const THtPageSlice& Page, const THtPageBox& Box, float From, float To);
   void PaintPage(THtCanvas& Canvas, int32_t Index);
   void PaintSlice(THtCanvas& Canvas, float DocTop, float DocBottom, float PageY);
