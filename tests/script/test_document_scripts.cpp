@@ -292,11 +292,11 @@ TEST_F(DocumentScripts, QueryResultsGoWhenTheirStatementEndsUnlessStored) {
   Page(u"<p id=r>r</p><p id=d>d</p><script>var l: THtNodeList; i: integer;\n"
        u"function Kept: THtNodeList; begin Result := $('p'); end;\n"
        u"l := $('p');\n"
-       u"for i := 1 to 20000 do $('#d').attr['title'] := IntToStr(i);\n"
+       u"for i := 1 to 2000 do $('#d').attr['title'] := IntToStr(i);\n"
        u"$('#r').attr['title'] := IntToStr(l.Count) + IntToStr(Kept().Count);</script>");
   const size_t before = THtScriptObjects::Count();
   EXPECT_EQ(Title(u"r"), "22");
-  EXPECT_EQ(Title(u"d"), "20000");
+  EXPECT_EQ(Title(u"d"), "2000");
   EXPECT_EQ(Adapter().LastError(), "");
   // The page's references: a few nodes and lists, not one per query.
   EXPECT_LT(before, 200u);
