@@ -115,12 +115,12 @@ namespace {
 std::unique_ptr<TScriptExpression> CompileChartExpression(const WString& Text, THtChartProcessor& P,
                                                           const std::function<void(THtScriptParser&)>& Setup = {}) {
   auto e = std::make_unique<TScriptExpression>();
-  e->OwnParser = std::make_unique<THtScriptParser>(Text);
-  e->OwnParser->OnGetVariable = [&P](TExVariable& V) { P.GetVariable(V); };
-  BudgetReportScript(*e->OwnParser, P.ScriptStepLimit, P.ScriptTimeLimitMs);
-  if (Setup) Setup(*e->OwnParser);
-  e->OwnParser->Tokenizer->NextSignificant();
-  e->CompileFrom(*e->OwnParser);
+  e->OwnParser() = std::make_unique<THtScriptParser>(Text);
+  e->OwnParser()->OnGetVariable = [&P](TExVariable& V) { P.GetVariable(V); };
+  BudgetReportScript(*e->OwnParser(), P.ScriptStepLimit, P.ScriptTimeLimitMs);
+  if (Setup) Setup(*e->OwnParser());
+  e->OwnParser()->Tokenizer->NextSignificant();
+  e->CompileFrom(*e->OwnParser());
   return e;
 }
 
@@ -461,7 +461,7 @@ void THtChartProcessor::SortStrings(std::vector<WString>& List, const WString& K
   if (List.size() < 2) return;
   TScriptExpression e;
   e.Compile(KeyExpression);
-  BudgetReportScript(*e.OwnParser, ScriptStepLimit, ScriptTimeLimitMs);
+  BudgetReportScript(*e.OwnParser(), ScriptStepLimit, ScriptTimeLimitMs);
   std::vector<double> keys;
   for (const WString& s : List) {
     e.SetVariable(u"value", TScriptValue::Wide(s));
@@ -475,7 +475,7 @@ void THtChartProcessor::SortXValues(TXValues& List, const WString& KeyExpression
   if (List.size() < 2) return;
   TScriptExpression e;
   e.Compile(KeyExpression);
-  BudgetReportScript(*e.OwnParser, ScriptStepLimit, ScriptTimeLimitMs);
+  BudgetReportScript(*e.OwnParser(), ScriptStepLimit, ScriptTimeLimitMs);
   std::vector<double> keys;
   for (const TXListValue& s : List) {
     e.SetVariable(u"value", TScriptValue::Wide(s.Key));

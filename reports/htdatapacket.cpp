@@ -210,12 +210,12 @@ namespace {
 std::unique_ptr<TScriptExpression> CompileExpression(const WString& Text, TDatapacketProcessor& P,
                                                      const std::function<void(THtScriptParser&)>& Setup) {
   auto e = std::make_unique<TScriptExpression>();
-  e->OwnParser = std::make_unique<THtScriptParser>(Text);
-  e->OwnParser->OnGetVariable = [&P](TExVariable& V) { P.GetVariable(V); };
-  BudgetReportScript(*e->OwnParser, P.ReportDocument());
-  if (Setup) Setup(*e->OwnParser);
-  e->OwnParser->Tokenizer->NextSignificant();
-  e->CompileFrom(*e->OwnParser);
+  e->OwnParser() = std::make_unique<THtScriptParser>(Text);
+  e->OwnParser()->OnGetVariable = [&P](TExVariable& V) { P.GetVariable(V); };
+  BudgetReportScript(*e->OwnParser(), P.ReportDocument());
+  if (Setup) Setup(*e->OwnParser());
+  e->OwnParser()->Tokenizer->NextSignificant();
+  e->CompileFrom(*e->OwnParser());
   return e;
 }
 

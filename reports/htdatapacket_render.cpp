@@ -248,9 +248,9 @@ WString TDatapacketProcessor::BuildHeader() {
     if (caption.empty() && size_t(i) < FieldInfo.size()) caption = FieldInfo[size_t(i)].Name;
     if (!caption.empty() && caption[0] == u'=') {
       TScriptExpression e(caption.substr(1));
-      BudgetReportScript(*e.OwnParser, ReportDocument());
-      e.OwnParser->AddObject(u"field", field, THtXMLNode::ClassInfo());
-      e.OwnParser->SetVariable(u"fieldindex", TScriptValue::Integer(i));
+      BudgetReportScript(*e.OwnParser(), ReportDocument());
+      e.OwnParser()->AddObject(u"field", field, THtXMLNode::ClassInfo());
+      e.OwnParser()->SetVariable(u"fieldindex", TScriptValue::Integer(i));
       caption = e.Evaluate().ToWideString();
     }
     WString rest = caption;

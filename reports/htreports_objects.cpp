@@ -147,8 +147,8 @@ void THtReportDocument::LoadObject(THtNode& Object) {
   const WString value = Object.GetAttribute(u"value");
   if (!value.empty()) {
     TScriptExpression expression(value);
-    BudgetReportScript(*expression.OwnParser, this);
-    expression.OwnParser->OnGetVariable = [this](TExVariable& V) { ResolveVariable(V); };
+    BudgetReportScript(*expression.OwnParser(), this);
+    expression.OwnParser()->OnGetVariable = [this](TExVariable& V) { ResolveVariable(V); };
     // The result is data: it is stored as it is and never expanded again.
     Context->SetAttributeValue(name, expression.Evaluate().ToWideString());
   }

@@ -119,7 +119,7 @@ class TBodyCompiler {
     if (const std::vector<TFastOp>* ops = E ? E->PureFastForm(f_, count_) : nullptr) {
       Op.Ops = ops->data();
       Op.OpsEnd = ops->data() + ops->size();
-      Op.Steps += E->FastSteps;
+      Op.Steps += E->FastSteps();
       const TFastOp* o = ops->data();
       if (ops->size() == 1) {
         Op.Shape = o->Code == fLocalLocal ? 1 : o->Code == fLocalInt ? 2 : o->Code == fLocal ? 3 : 0;
@@ -146,10 +146,13 @@ class TBodyCompiler {
       loops_.back().Continues.push_back(-1 - i);
     }
     TBodyOp& op = At(i);
-    if (!S.Value || !S.Target || S.Operation != 0) return true;
-    TScriptExpression& t = *S.Target;
-    if (t.IsVariableTarget()) {
-      const TExItem& item = t.OutItems[0];
+    if (!S.Value || S.Operation != 0) return true;
+    // A target kept as its variable item needs no expression here.
+    TScriptExpression* const kept = S.TargetVariable() ? nullptr : &S.TargetExpr();
+    const TExItem* const variable =
+        kept ? (kept->IsVariableTarget() ? &kept->OutItems[0] : nullptr) : S.TargetVariable();
+    if (variable) {
+      const TExItem& item = *variable;
       if (item.LocalFunc() != &f_ || item.LocalIndex < 0 || item.LocalIndex >= count_) return true;
       SetForm(op, S.Value.get());
       if (!op.Ops) {
@@ -158,9 +161,9 @@ class TBodyCompiler {
         if (!S.Value->HasCallForm(f_, count_)) return true;
         op.Code = bCallAssign;
         op.Expr = S.Value.get();
-        op.Steps = 1 + S.Value->FastSteps;
+        op.Steps = 1 + S.Value->FastSteps();
       }
-      if (!t.Prepared) t.Prepare();
+      if (kept && !kept->Prepared) kept->Prepare();
       op.Slot = item.LocalIndex;
       op.Steps += op.Code == bAssign ? 1 : 0;
       if (op.Code == bAssign && op.Shape == 3) op.Code = bSetLocal;
@@ -170,6 +173,7 @@ class TBodyCompiler {
       }
       return true;
     }
+    TScriptExpression& t = *kept;
     const std::vector<TFastOp>* target = t.PureFastForm(f_, count_);
     if (!target || target->size() < 2 || target->back().Code != fStoreIndex) return true;
     SetForm(op, S.Value.get());
@@ -181,7 +185,7 @@ class TBodyCompiler {
       op.TargetA = (*target)[0].A;
       op.TargetB = (*target)[1].A;
     }
-    op.Steps += 1 + t.FastSteps;
+    op.Steps += 1 + t.FastSteps();
     return true;
   }
 

@@ -248,7 +248,7 @@ TExVariable* TScriptExpression::GetTempSlot(int32_t I) {
 }
 
 int32_t TScriptExpression::StackDepth() {
-  if (stackDepth_ >= 0) return stackDepth_;
+  if (stackDepth_ != kNoDepth) return stackDepth_;
   int32_t depth = 0, most = 0;
   for (const TExItem& item : OutItems) {
     switch (item.Kind) {
@@ -264,7 +264,7 @@ int32_t TScriptExpression::StackDepth() {
     depth = std::max(depth, 0);
     most = std::max(most, depth);
   }
-  stackDepth_ = most;
+  if (most < kNoDepth) stackDepth_ = uint16_t(most);
   return most;
 }
 
@@ -322,8 +322,8 @@ int32_t TScriptExpression::EvaluateQuick(int32_t& N, TScriptValue& Result) {
 int32_t TScriptExpression::EvaluateInFrame(TExVariable* Cells, int32_t Count, int32_t& N, TScriptValue& Result) {
   THtScriptParser& p = *Parser;
   TFastState fast;
-  ++fast_->Runs;
-  p.Steps += FastSteps;
+  ++extra_->Fast->Runs;
+  p.Steps += extra_->Fast->Steps;
   p.StepPos = Pos;
   if (RunFastOps(Cells, Count, fast) == 0) {
     if (fast.Stack[0].Tag == kFastDouble) {
@@ -360,7 +360,7 @@ int32_t TScriptExpression::EvaluateGeneral(TScriptValue& Result, TFastState* res
     for (size_t i = size_t(base); i < stack_->Slots.size(); ++i) stack_->Slots[i] = nullptr;
     Top = base;
   };
-  TScriptSourceSpot spot{Line, Pos, ScriptUnit};
+  TScriptSourceSpot spot{Line, Pos, Unit()};
   RunAtSpot(
       p, spot,
       [&] {
@@ -408,7 +408,7 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
       else if (e.Tag == kFastDouble)
         TempAt(at)->Value.SetDouble(e.D);
       else
-        TempAt(at)->Value = std::move(fast_->Odd);
+        TempAt(at)->Value = std::move(extra_->Fast->Odd);
     }
     Top = base + Resume->Top;
     from = size_t(Resume->Item);
@@ -688,9 +688,9 @@ bool TScriptExpression::HasCallForm(const TScriptFunc& Func, int32_t LocalCount)
   if (!Parser || OutItems.empty() || IsTarget) return false;
   if (!Prepared) Prepare();
   if (FastState == 0 || FastState == 3) FastState = CompileFast() ? 1 : 2;
-  if (FastState != 1 || (fast_->Func && fast_->Func != &Func)) return false;
+  if (FastState != 1 || (extra_->Fast->Func && extra_->Fast->Func != &Func)) return false;
   bool calls = false;
-  for (const TFastOp& op : fast_->Ops) {
+  for (const TFastOp& op : extra_->Fast->Ops) {
     calls = calls || op.Code == fCall;
     const bool local = op.Code == fLocal || op.Code == fLocalRef || op.Code == fLocalInt || op.Code == fLocalLocal;
     if (local && (op.A < 0 || op.A >= LocalCount)) return false;
@@ -701,15 +701,22 @@ bool TScriptExpression::HasCallForm(const TScriptFunc& Func, int32_t LocalCount)
 
 bool TScriptExpression::CompileFast() {
   if (!Parser || OutItems.empty() || OutItems.size() > kFastMaxItems) return false;
-  // The form is kept only when the expression has one.
+  // The form is kept only when the expression has one (and so is the part
+  // made for it).
+  const bool hadExtra = extra_ != nullptr;
+  TExtra& extra = Extra();
+  std::unique_ptr<TFastForm>& fast_ = extra.Fast;
   fast_ = std::make_unique<TFastForm>();
   struct TDrop {
-    std::unique_ptr<TFastForm>& Form;
+    TScriptExpression& E;
+    bool HadExtra;
     bool Keep = false;
     ~TDrop() {
-      if (!Keep) Form.reset();
+      if (Keep) return;
+      E.extra_->Fast.reset();
+      if (!HadExtra) E.extra_.reset();
     }
-  } drop{fast_};
+  } drop{*this, hadExtra};
   const size_t last = IsTarget ? OutItems.size() - 1 : OutItems.size();
   std::vector<TFastOp> ops;
   std::vector<size_t> from;  // the operation that made each stack entry
@@ -803,8 +810,8 @@ bool TScriptExpression::CompileFast() {
   fast_->Ops = CombineFastOps(ops);
   fast_->Func = func;
   // The form is code too: it counts in the script's budget.
-  ChargeScriptCode(*Parser, code_, int64_t(sizeof(TFastForm) + fast_->Ops.capacity() * sizeof(TFastOp)));
-  FastSteps = int32_t(last);
+  ChargeScriptCode(*Parser, extra.Code, int64_t(sizeof(TFastForm) + fast_->Ops.capacity() * sizeof(TFastOp)));
+  fast_->Steps = int32_t(last);
   drop.Keep = true;
   return true;
 }
@@ -816,21 +823,21 @@ const std::vector<TFastOp>* TScriptExpression::PureFastForm(const TScriptFunc& F
     if (item.Kind == 9 ? !IsIndexItem(item) : item.Kind == 2 || item.Kind > 7) return nullptr;
   if (!Prepared) Prepare();
   if (FastState == 0 || FastState == 3) FastState = CompileFast() ? 1 : 2;
-  if (FastState != 1 || (fast_->Func && fast_->Func != &Func)) return nullptr;
-  for (const TFastOp& op : fast_->Ops) {
-    if (op.Code == fCall || (op.Code == fStoreIndex && &op != &fast_->Ops.back())) return nullptr;
+  if (FastState != 1 || (extra_->Fast->Func && extra_->Fast->Func != &Func)) return nullptr;
+  for (const TFastOp& op : extra_->Fast->Ops) {
+    if (op.Code == fCall || (op.Code == fStoreIndex && &op != &extra_->Fast->Ops.back())) return nullptr;
     const bool local = op.Code == fLocal || op.Code == fLocalRef || op.Code == fLocalInt || op.Code == fLocalLocal;
     if (local && (op.A < 0 || op.A >= LocalCount)) return nullptr;
     if (op.Code == fLocalLocal && (op.B < 0 || op.B >= LocalCount)) return nullptr;
   }
-  return &fast_->Ops;
+  return &extra_->Fast->Ops;
 }
 
 [[gnu::always_inline]] inline void TScriptExpression::DirectCall(TScriptFunc& Func, const TFastEntry* Args, TScriptValue& Result) {
   THtScriptParser& p = *Parser;
   TEvalDepthGuard guard(p);
   // Errors pass as they pass through Evaluate.
-  TScriptSourceSpot spot{Line, Pos, ScriptUnit};
+  TScriptSourceSpot spot{Line, Pos, Unit()};
   RunAtSpot(p, spot, [&] { CallCompiledBody(p, Func, Args, Result); }, [] {});
 }
 
@@ -840,23 +847,23 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
   // evaluation take the general way, which stops at the exact item.
   // The nesting limit counts evaluations: the general way raises it.
   if (!p.RunsPlainly() || (IsTarget && AssignOp != 0) || tScriptEvalDepth >= HtMaxScriptDepth) return 2;
-  const int64_t steps = p.Steps, k = FastSteps;
+  const int64_t steps = p.Steps, k = extra_->Fast->Steps;
   if ((p.StepLimit > 0 && steps + k > p.StepLimit) || (p.TimeLimitMs > 0 && ((steps + k) >> 8) != (steps >> 8)))
     return 2;
   TExVariable* cells = nullptr;
   int32_t count = 0;
-  if (fast_->Func) {
+  if (extra_->Fast->Func) {
     const TScriptFrame* f = CurrentScriptFrame();
-    if (!f || f->Func != fast_->Func) return 2;
+    if (!f || f->Func != extra_->Fast->Func) return 2;
     cells = f->Cells;
     count = f->Count;
   }
   // An expression whose values are mostly of other kinds stops trying.
-  if (fast_->Misses > 64 && fast_->Misses > fast_->Runs / 4) {
+  if (extra_->Fast->Misses > 64 && extra_->Fast->Misses > extra_->Fast->Runs / 4) {
     FastState = 2;
     return 2;
   }
-  ++fast_->Runs;
+  ++extra_->Fast->Runs;
   p.Steps = steps + k;
   p.StepPos = Pos;
   return RunFastOps(cells, count, St);
@@ -864,7 +871,7 @@ int32_t TScriptExpression::RunFast(TFastState& St) {
 
 int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastState& St) {
   THtScriptParser& p = *Parser;
-  const int64_t k = FastSteps;
+  const int64_t k = extra_->Fast->Steps;
   TFastState::TEntry* e = St.Stack;
   int32_t top = 0;
   int32_t at = 0;
@@ -891,7 +898,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
     break;                                                                                 \
   }
 
-  for (const TFastOp& op : fast_->Ops) {
+  for (const TFastOp& op : extra_->Fast->Ops) {
     at = op.Item;
     switch (op.Code) {
       case fNop: break;
@@ -1043,7 +1050,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         // The callee takes the arguments into its cells before its body
         // runs, so a call of this expression from there may use the same
         // buffer again.
-        TScriptValue* args = fast_->Args.data();
+        TScriptValue* args = extra_->Fast->Args.data();
         for (int32_t i = 0; i < argc; ++i) {
           const TFastState::TEntry& a = e[top - argc + i];
           if (a.Tag == kFastInt)
@@ -1087,7 +1094,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
           res.Tag = kFastDouble;
         } else {
           res.Tag = kFastOdd;
-          fast_->Odd = std::move(r);
+          extra_->Fast->Odd = std::move(r);
           odd = true;
         }
         p.Steps += rest;
@@ -1110,7 +1117,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
   return 0;
 
 handover:
-  ++fast_->Misses;
+  ++extra_->Fast->Misses;
   St.Top = top;
   St.Item = at;
   p.Steps -= k - at;
@@ -1121,7 +1128,7 @@ void TScriptExpression::FastCall(TScriptFunc& Func, std::span<const TScriptValue
   THtScriptParser& p = *Parser;
   TEvalDepthGuard guard(p);
   // Errors pass as they pass through Evaluate.
-  TScriptSourceSpot spot{Line, Pos, ScriptUnit};
+  TScriptSourceSpot spot{Line, Pos, Unit()};
   RunAtSpot(p, spot, [&] { CallScriptBody(p, Func, Args, Result); }, [] {});
 }
 

@@ -2,6 +2,9 @@
 // builds a flat postfix item list.
 #include "script/htscriptparse_expr.h"
 
+#include <memory>
+#include <stdexcept>
+
 #include "script/htscriptparse_stmt.h"
 
 namespace ht {
@@ -41,7 +44,31 @@ struct TScriptExpression::TParts {
 struct TScriptExpression::TCompiling {
   std::vector<TExItem> OpStack;
   std::vector<int32_t> OpenCalls;
+  // Where the expression's bytes count, and the item room counted so far.
+  TScriptCodeCharge* Charge = nullptr;
+  size_t ChargedItems = 0;
 };
+
+thread_local TScriptExpression::TCompiling* TScriptExpression::comp_ = nullptr;
+thread_local TScriptTokenizer* TScriptExpression::Tokenizer = nullptr;
+
+void TExItemList::Grow(size_t Room) {
+  if (Room < size_) Room = size_;
+  if (Room == 0) Room = 1;
+  if (Room > UINT32_MAX) throw std::length_error("expression too long");
+  std::allocator<TExItem> a;
+  TExItem* data = a.allocate(Room);
+  if (size_) std::uninitialized_copy_n(data_, size_, data);
+  Free();
+  data_ = data;
+  cap_ = uint32_t(Room);
+}
+
+void TExItemList::Free() {
+  if (data_) std::allocator<TExItem>().deallocate(data_, cap_);
+  data_ = nullptr;
+  cap_ = 0;
+}
 
 TExVariable* TExItem::Variable() const {
   if (!IsLocal) return Global;
@@ -49,56 +76,88 @@ TExVariable* TExItem::Variable() const {
                                                                                        : nullptr;
 }
 
+TScriptExpression::TExtra::TExtra() = default;
+TScriptExpression::TExtra::~TExtra() = default;
+
 TScriptExpression::TScriptExpression() = default;
 TScriptExpression::TScriptExpression(const WString& Text) { Compile(Text); }
-TScriptExpression::~TScriptExpression() = default;
+TScriptExpression::~TScriptExpression() { SetAssignValue(nullptr); }
+
+TScriptExpression::TExtra& TScriptExpression::Extra() {
+  if (!extra_) extra_ = std::make_unique<TExtra>();
+  return *extra_;
+}
 
 TScriptExpression::TParts& TScriptExpression::Parts() {
-  if (!parts_) {
-    parts_ = std::make_unique<TParts>();
-    if (Parser) ChargeScriptCode(*Parser, code_, int64_t(sizeof(TParts)));
+  TExtra& x = Extra();
+  if (!x.Parts) {
+    x.Parts = std::make_unique<TParts>();
+    if (Parser && comp_) ChargeScriptCode(*Parser, *comp_->Charge, int64_t(sizeof(TParts)));
   }
-  return *parts_;
+  return *x.Parts;
+}
+
+THtScriptUnit* TScriptExpression::Unit() const {
+  switch (unitKind_) {
+    case 1: return Parser ? Parser->MainUnit : nullptr;
+    case 2: return extra_ ? extra_->Unit : nullptr;
+    default: return nullptr;
+  }
+}
+
+void TScriptExpression::SetVariableTarget(THtScriptParser& P, const TExItem& Item, int32_t AtLine, int32_t AtPos,
+                                          THtScriptUnit* InUnit, TScriptCodeCharge& Owner) {
+  Parser = &P;
+  Line = AtLine;
+  Pos = AtPos;
+  IsTarget = true;
+  OutItems.push_back(Item);
+  if (InUnit == P.MainUnit) {
+    unitKind_ = 1;
+  } else if (InUnit) {
+    unitKind_ = 2;
+    Extra().Unit = InUnit;
+  }
+  ChargeScriptCode(P, Owner, int64_t(sizeof(TScriptExpression) + sizeof(TExItem)));
 }
 
 void TScriptExpression::NoParser() { HtRaise<EHtScriptException>("Parser not created or assigned to expression"); }
 
 void TScriptExpression::Compile(const WString& Text) {
-  OwnParser = std::make_unique<THtScriptParser>(Text);
-  OwnParser->Tokenizer->NextSignificant();
-  CompileFrom(*OwnParser);
+  TExtra& x = Extra();
+  x.OwnParser = std::make_unique<THtScriptParser>(Text);
+  x.OwnParser->Tokenizer->NextSignificant();
+  CompileFrom(*x.OwnParser);
 }
 
 TExItem TScriptExpression::MakeItem(uint8_t Kind) const {
   TExItem item;
   item.Kind = Kind;
-  item.Pos = Tokenizer->Token.Pos;
-  item.EndPos = Tokenizer->Token.EndPos;
   return item;
 }
 
 TExItem& TScriptExpression::AddItem(uint8_t Kind) {
   TExItem& item = OutItems.emplace_back(MakeItem(Kind));
-  if (OutItems.capacity() != chargedItems_) ChargeItems();
+  if (OutItems.capacity() != comp_->ChargedItems) ChargeItems();
   return item;
 }
 
 void TScriptExpression::ChargeItems(bool Texts) {
   if (!Parser) return;
   int64_t n = 0;
-  if (chargedItems_ == 0) n += int64_t(sizeof(TScriptExpression));
-  if (OutItems.capacity() > chargedItems_) {
-    n += int64_t((OutItems.capacity() - chargedItems_) * sizeof(TExItem));
-    chargedItems_ = uint32_t(OutItems.capacity());
+  if (OutItems.capacity() > comp_->ChargedItems) {
+    n += int64_t((OutItems.capacity() - comp_->ChargedItems) * sizeof(TExItem));
+    comp_->ChargedItems = OutItems.capacity();
   }
-  if (Texts && parts_) {
+  if (Texts && extra_ && extra_->Parts) {
+    const TParts& parts = *extra_->Parts;
     // Texts beyond what fits in the string itself, and the records.
-    for (const auto& t : parts_->Texts) n += int64_t(sizeof(TExText) + (t->Text.size() > 15 ? t->Text.capacity() : 0));
-    for (const auto& c : parts_->Calls) n += int64_t(sizeof(TExCall) + (c->Name.size() > 15 ? c->Name.capacity() : 0));
-    n += int64_t((parts_->Texts.capacity() + parts_->Calls.capacity() + parts_->Inlines.capacity() +
-                  parts_->Funcs.capacity()) * sizeof(void*));
+    for (const auto& t : parts.Texts) n += int64_t(sizeof(TExText) + (t->Text.size() > 15 ? t->Text.capacity() : 0));
+    for (const auto& c : parts.Calls) n += int64_t(sizeof(TExCall) + (c->Name.size() > 15 ? c->Name.capacity() : 0));
+    n += int64_t((parts.Texts.capacity() + parts.Calls.capacity() + parts.Inlines.capacity() + parts.Funcs.capacity()) *
+                 sizeof(void*));
   }
-  ChargeScriptCode(*Parser, code_, n);
+  ChargeScriptCode(*Parser, *comp_->Charge, n);
 }
 
 void TScriptExpression::PushOperator(uint8_t Kind, uint8_t BracketKind) {
@@ -110,7 +169,7 @@ void TScriptExpression::PushOperator(uint8_t Kind, uint8_t BracketKind) {
 void TScriptExpression::PopToOutput() {
   OutItems.push_back(std::move(comp_->OpStack.back()));
   comp_->OpStack.pop_back();
-  if (OutItems.capacity() != chargedItems_) ChargeItems();
+  if (OutItems.capacity() != comp_->ChargedItems) ChargeItems();
 }
 
 void TScriptExpression::PopUntil(uint8_t Kind) {
@@ -251,7 +310,7 @@ void TScriptExpression::PushArrayLiteral() {
 
 void TScriptExpression::AddVariable(const WString& Name) {
   // A variable made here keeps its name twice (as written and as its key).
-  if (Name.size() > 15) ChargeScriptCode(*Parser, code_, int64_t(Name.size() * sizeof(WChar) * 2));
+  if (Name.size() > 15) ChargeScriptCode(*Parser, *comp_->Charge, int64_t(Name.size() * sizeof(WChar) * 2));
   const TScriptVarRef r = Parser->FindVariableRef(Name, true, false);
   if (!r) Tokenizer->SyntaxErrorFmt(-1, "Variable '{}' not declared", WideToUtf8(Name));
   TExItem& item = AddItem(7);
@@ -282,7 +341,7 @@ bool TScriptExpression::CompileInline() {
     item.Kind = 12;
     item.Inline = stmt;
     OutItems.push_back(item);
-    if (OutItems.capacity() != chargedItems_) ChargeItems();
+    if (OutItems.capacity() != comp_->ChargedItems) ChargeItems();
     // An inline case ends at its "end", which the caller steps over; an
     // inline if has already read the token after it.
     return r == TReservedType::rtCase;
@@ -293,7 +352,7 @@ bool TScriptExpression::CompileInline() {
   item.FuncRef = f.get();
   parts.Funcs.push_back(std::move(f));
   OutItems.push_back(item);
-  if (OutItems.capacity() != chargedItems_) ChargeItems();
+  if (OutItems.capacity() != comp_->ChargedItems) ChargeItems();
   return true;
 }
 
@@ -318,18 +377,35 @@ void TScriptExpression::CloseBracket(TScriptTokenType Cur) {
   if (!comp_->OpenCalls.empty()) comp_->OpenCalls.pop_back();
 }
 
-void TScriptExpression::CompileFrom(THtScriptParser& P) {
+void TScriptExpression::CompileFrom(THtScriptParser& P, TScriptCodeCharge* Owner) {
   TCompiling compiling;
-  comp_ = &compiling;
+  compiling.Charge = Owner;
   struct TDone {
-    TCompiling*& Comp;
-    ~TDone() { Comp = nullptr; }
-  } done{comp_};
-  Parser = &P;
+    TCompiling* Comp;
+    TScriptTokenizer* Tok;
+    ~TDone() {
+      comp_ = Comp;
+      Tokenizer = Tok;
+    }
+  } done{comp_, Tokenizer};
+  comp_ = &compiling;
   Tokenizer = P.Tokenizer.get();
+  Parser = &P;
+  if (!compiling.Charge) compiling.Charge = &Extra().Code;
+  // The header counts once, with its own part when it has one.
+  ChargeScriptCode(P, *compiling.Charge,
+                   int64_t(sizeof(TScriptExpression)) + (Owner ? 0 : int64_t(sizeof(TExtra))));
   Line = Tokenizer->Line;
   Pos = Tokenizer->Token.Pos;
-  ScriptUnit = Tokenizer->ScriptUnit;
+  THtScriptUnit* const ScriptUnit = Tokenizer->ScriptUnit;
+  if (!ScriptUnit) {
+    unitKind_ = 0;
+  } else if (ScriptUnit == P.MainUnit) {
+    unitKind_ = 1;
+  } else {
+    unitKind_ = 2;
+    Extra().Unit = ScriptUnit;
+  }
   if (ScriptUnit) {
     auto& lines = ScriptUnit->CodeLines;
     if (Line >= 0 && size_t(Line) >= lines.size()) lines.resize(size_t(Line) + 100, 0);
@@ -509,12 +585,10 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
         }
         break;
       case ttMethod: {
-        const int32_t dotPos = tok.Pos;
         if (!Tokenizer->NextSignificant() || (Tokenizer->Token.Kind != ttVar && Tokenizer->Token.Kind != ttFunc &&
                                               Tokenizer->Token.Kind != ttVarType))
           Tokenizer->SyntaxError("Method name expected");
         PushCall(true);
-        comp_->OpStack.back().Pos = dotPos;
         cur = Tokenizer->Token.Kind == ttFunc ? ttBracket : ttMethod;
         argPending = true;
         break;
@@ -533,16 +607,26 @@ void TScriptExpression::CompileFrom(THtScriptParser& P) {
     if (comp_->OpStack.back().Kind == 10) Tokenizer->SyntaxError(") expected");
     PopToOutput();
   }
-  EndPos = Tokenizer->Token.Pos - 1;
   // A short list gives back the room its growth left over (a long one
   // would need both copies at once for it).
-  if (OutItems.size() <= 1024 && OutItems.capacity() > OutItems.size()) OutItems.shrink_to_fit();
+  if (OutItems.size() <= 1024 && OutItems.capacity() > OutItems.size()) {
+    const size_t room = OutItems.capacity();
+    OutItems.shrink_to_fit();
+    if (comp_->ChargedItems == room) {
+      comp_->Charge->Credit(int64_t((room - OutItems.capacity()) * sizeof(TExItem)));
+      comp_->ChargedItems = OutItems.capacity();
+    }
+  }
+  // The part beside the expression, when compiling made one.
+  if (Owner && extra_) ChargeScriptCode(P, *Owner, int64_t(sizeof(TExtra)));
   ChargeItems(true);
 }
 
 const TExItem& TScriptExpression::LastItem() const {
   if (OutItems.empty()) {
-    Tokenizer->SyntaxError("Item index out of range");
+    TScriptTokenizer* t = comp_ ? Tokenizer : Parser ? Parser->Tokenizer.get() : nullptr;
+    if (!t) HtRaise<EHtScriptException>("Item index out of range");
+    t->SyntaxError("Item index out of range");
     // The error was collected as a warning: an item of no kind stands in.
     static const TExItem none{};
     return none;

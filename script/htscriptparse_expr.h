@@ -4,6 +4,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/htutils_base.h"
@@ -53,7 +54,7 @@ struct TExText {
   bool HasConstant = false;
 };
 
-// One postfix item: 24 bytes, trivially copied. What a kind needs beyond
+// One postfix item: 16 bytes, trivially copied. What a kind needs beyond
 // a number or one pointer (calls, texts, inline statements, function
 // literals) the expression keeps beside its items.
 struct TExItem {
@@ -68,7 +69,6 @@ struct TExItem {
     bool IsLocal;          // kind 7: a local of Func, at LocalIndex
   };
   uint8_t Reserved = 0;
-  int32_t Pos = 0, EndPos = 0;
   union {
     int32_t IntValue = 0;  // kind 3
     int32_t LocalIndex;    // kind 7: -1 for a global
@@ -97,7 +97,47 @@ struct TExItem {
     return ResolveScriptLocal(Func, LocalIndex, Variable());
   }
 };
-static_assert(sizeof(TExItem) == 24);
+static_assert(sizeof(TExItem) == 16);
+static_assert(std::is_trivially_copyable_v<TExItem> && std::is_trivially_destructible_v<TExItem>);
+
+// The postfix items of an expression: an array with its length and room
+// (16 bytes where a std::vector takes 24; a program holds one per
+// expression).
+class TExItemList {
+ public:
+  TExItemList() = default;
+  ~TExItemList() { Free(); }
+  TExItemList(const TExItemList&) = delete;
+  TExItemList& operator=(const TExItemList&) = delete;
+
+  size_t size() const { return size_; }
+  size_t capacity() const { return cap_; }
+  bool empty() const { return size_ == 0; }
+  TExItem& operator[](size_t I) { return data_[I]; }
+  const TExItem& operator[](size_t I) const { return data_[I]; }
+  TExItem& back() { return data_[size_ - 1]; }
+  const TExItem& back() const { return data_[size_ - 1]; }
+  TExItem* begin() { return data_; }
+  TExItem* end() { return data_ + size_; }
+  const TExItem* begin() const { return data_; }
+  const TExItem* end() const { return data_ + size_; }
+  TExItem& emplace_back(const TExItem& Item) {
+    if (size_ == cap_) Grow(size_t(cap_) * 2);
+    return *std::construct_at(data_ + size_++, Item);
+  }
+  void push_back(const TExItem& Item) { emplace_back(Item); }
+  // Gives back the room beyond the items.
+  void shrink_to_fit() {
+    if (cap_ > size_) Grow(size_);
+  }
+
+ private:
+  void Grow(size_t Room);
+  void Free();
+  TExItem* data_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t cap_ = 0;
+};
 
 // The cells of an expression's evaluation: Slots[i] is the cell of stack
 // entry i, Temps[i] the temporary that entry i may use. A script lends one
@@ -182,6 +222,14 @@ struct TScriptSelfAppend {
 };
 inline thread_local TScriptSelfAppend* tScriptSelfAppend = nullptr;
 
+// The target being assigned on a thread and the value it stores
+// (TScriptExpression::TAssigning).
+struct TScriptAssigning {
+  const TScriptExpression* Expr;
+  const TScriptValue* Value;
+};
+inline thread_local TScriptAssigning tScriptAssigning{};
+
 // A compiled expression: a flat postfix list run on a value stack.
 class TScriptExpression {
  public:
@@ -192,9 +240,10 @@ class TScriptExpression {
   TScriptExpression& operator=(const TScriptExpression&) = delete;
 
   void Compile(const WString& Text);
-  void CompileFrom(THtScriptParser& Parser);
-  // Bytes of this expression counted in its script's memory account.
-  int64_t CodeBytes() const { return code_.Bytes(); }
+  // Compiles at Parser's current token. Its bytes count in Owner (the
+  // charge of the statement holding the expression) when given, else in
+  // the expression's own.
+  void CompileFrom(THtScriptParser& Parser, TScriptCodeCharge* Owner = nullptr);
   void Prepare();
   void Evaluate(TScriptValue& Result);
   // Evaluates; an integer or boolean result may come back as a plain
@@ -240,36 +289,73 @@ class TScriptExpression {
   // The postfix list as text, items separated by one blank ("1 2 3 * +").
   std::string Dump() const;
 
-  std::vector<TExItem> OutItems;
+  // What a target stores, set by its assignment while it evaluates (null:
+  // an empty value). The value is the thread's, for this expression, until
+  // another target's is set or this one is cleared.
+  void SetAssignValue(const TScriptValue* V) {
+    if (V)
+      tScriptAssigning = {this, V};
+    else if (tScriptAssigning.Expr == this)
+      tScriptAssigning = {nullptr, nullptr};
+  }
+  const TScriptValue& Assigned() const {
+    static const TScriptValue kNone;
+    return tScriptAssigning.Expr == this && tScriptAssigning.Value ? *tScriptAssigning.Value : kNone;
+  }
+  // A target's value for the time of its evaluation: the value before
+  // (another assignment's, evaluating the index of its target) comes back
+  // after.
+  class TAssigning {
+   public:
+    TAssigning(TScriptExpression& E, const TScriptValue& V) : saved_(tScriptAssigning) { tScriptAssigning = {&E, &V}; }
+    ~TAssigning() { tScriptAssigning = saved_; }
+    TAssigning(const TAssigning&) = delete;
+    TAssigning& operator=(const TAssigning&) = delete;
+
+   private:
+    TScriptAssigning saved_;
+  };
+  // Items the integer form runs (the steps it counts); 0 without one.
+  int32_t FastSteps() const { return extra_ && extra_->Fast ? extra_->Fast->Steps : 0; }
+  // The parser the expression owns (Compile's, or one its maker gives it
+  // before CompileFrom), kept beside the expression.
+  std::unique_ptr<THtScriptParser>& OwnParser() { return Extra().OwnParser; }
+  // The unit whose text the expression was compiled from (null: none).
+  THtScriptUnit* Unit() const;
+  // Makes the expression the target "Item" (a variable item) of Parser's
+  // code in Unit at Line and Pos, as compiling it would have; its bytes
+  // count in Owner.
+  void SetVariableTarget(THtScriptParser& P, const TExItem& Item, int32_t Line, int32_t Pos, THtScriptUnit* Unit,
+                         TScriptCodeCharge& Owner);
+
+  // An expression is small (56 bytes): a program holds thousands of them.
+  // What few expressions need (an own parser, texts and calls, the integer
+  // form, a unit other than the main one) is kept beside it (TExtra), made
+  // when first needed; the tokenizer and the operator stack only while it
+  // compiles.
+  TExItemList OutItems;
   THtScriptParser* Parser = nullptr;
-  std::unique_ptr<THtScriptParser> OwnParser;
-  TScriptTokenizer* Tokenizer = nullptr;
+  int32_t Line = 0;
+  int32_t Pos = 0;
+  bool Prepared : 1 = false;
+  bool IsTarget : 1 = false;
+  // An operand right after an operand ends the expression (the values of
+  // an inline case follow each other without separators).
+  bool EndsAtOperand : 1 = false;
+  uint8_t AssignOp : 3 = 0;  // 0 ":=", 1 "+=", 2 "-=", 3 "*=", 4 "/="
+  // The integer form: 0 not made yet, 1 made, 2 the expression has none,
+  // 3 not made yet and the expression has run once.
+  uint8_t FastState : 2 = 0;
+  // Where the unit is: 0 none, 1 the parser's main unit, 2 in TExtra.
+  uint8_t unitKind_ : 2 = 0;
+  // The most values the items leave on the stack at once, once counted
+  // (kNoDepth: not counted, or too many to keep here).
+  static constexpr uint16_t kNoDepth = 0xFFFF;
+  uint16_t stackDepth_ = kNoDepth;
+  int32_t Top = 0;
   // The value stack while the expression is being evaluated (its script's,
   // lent for the outermost evaluation), null otherwise.
   TExStack* stack_ = nullptr;
-  int32_t Top = 0;
-  bool Prepared = false;
-  bool IsTarget = false;
-  // An operand right after an operand ends the expression (the values of
-  // an inline case follow each other without separators).
-  bool EndsAtOperand = false;
-  uint8_t AssignOp = 0;  // 0 ":=", 1 "+=", 2 "-=", 3 "*=", 4 "/="
-  // The integer form: 0 not made yet, 1 made, 2 the expression has none,
-  // 3 not made yet and the expression has run once.
-  uint8_t FastState = 0;
-  // Items the integer form runs (the steps it counts).
-  int32_t FastSteps = 0;
-  // What a target stores (set by its assignment while it evaluates; null
-  // stores an empty value).
-  const TScriptValue* AssignValue = nullptr;
-  const TScriptValue& Assigned() const {
-    static const TScriptValue kNone;
-    return AssignValue ? *AssignValue : kNone;
-  }
-  int32_t Line = 0;
-  int32_t Pos = 0;
-  int32_t EndPos = 0;
-  THtScriptUnit* ScriptUnit = nullptr;
 
  private:
   // Compilation
@@ -301,13 +387,14 @@ class TScriptExpression {
     TScriptFunc* Func = nullptr;
     // Runs of the integer form and those handed to the general evaluation.
     int64_t Runs = 0, Misses = 0;
+    // Items it runs (the steps it counts).
+    int32_t Steps = 0;
     // Arguments of the calls the integer form makes.
     std::vector<TScriptValue> Args;
     // A call's result of another kind the integer form hands over (taken
     // by the general evaluation right after).
     TScriptValue Odd;
   };
-  std::unique_ptr<TFastForm> fast_;
   void Run(TScriptValue& Result, TFastState* Resume = nullptr);
   bool CompileFast();
   // 0: done; 1: the general evaluation goes on from State; 2: not taken.
@@ -354,15 +441,30 @@ class TScriptExpression {
   // What the items need beside them (calls, texts, inline statements,
   // function literals), made with the first of them.
   struct TParts;
-  std::unique_ptr<TParts> parts_;
   TParts& Parts();
-  // The operator stack and open calls while compiling.
+  // The operator stack and open calls while compiling (this thread's
+  // innermost compilation).
   struct TCompiling;
-  TCompiling* comp_ = nullptr;
-  TScriptCodeCharge code_;
-  uint32_t chargedItems_ = 0;
-  int32_t stackDepth_ = -1;
+  static thread_local TCompiling* comp_;
+  static thread_local TScriptTokenizer* Tokenizer;
+  // What few expressions need, beside the expression.
+  struct TExtra {
+    TExtra();
+    ~TExtra();
+    // First, so that it outlives the code it parsed.
+    std::unique_ptr<THtScriptParser> OwnParser;
+    THtScriptUnit* Unit = nullptr;
+    std::unique_ptr<TParts> Parts;
+    std::unique_ptr<TFastForm> Fast;
+    // Bytes of an expression not counted by the statement holding it (its
+    // own header and items when it stands alone, the integer form).
+    TScriptCodeCharge Code;
+  };
+  std::unique_ptr<TExtra> extra_;
+  TExtra& Extra();
 };
+
+static_assert(sizeof(TScriptExpression) <= 56);
 
 // Class of function references ("@name") in the handle table.
 const THtClassInfo& ScriptFuncClassInfo();

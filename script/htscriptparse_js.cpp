@@ -244,20 +244,21 @@ std::string TScriptStatementSequence::ToJS(const std::string& Indent, const std:
 }
 
 std::string TAssignStatement::ToJS(const std::string& Indent, const std::string&) const {
-  if (!Value) return ExpressionToJS(*Target, Indent) + ";";
+  const TScriptExpression& target = TargetExpr();
+  if (!Value) return ExpressionToJS(target, Indent) + ";";
   const std::string value = ExpressionToJS(*Value, {});
-  if (!Target->OutItems.empty()) {
-    const TExItem& last = Target->OutItems.back();
+  if (!target.OutItems.empty()) {
+    const TExItem& last = target.OutItems.back();
     if (last.Kind == 9 && last.Call->CallKind == 3 && last.Call->Name != "[") {
-      if (last.Call->ArgCount > 0) return ExpressionToJS(*Target, Indent, value) + ";";
-      std::string t = ExpressionToJS(*Target, Indent);
+      if (last.Call->ArgCount > 0) return ExpressionToJS(target, Indent, value) + ";";
+      std::string t = ExpressionToJS(target, Indent);
       while (!t.empty() && t.back() == ' ') t.pop_back();
       if (t.size() >= 2 && t.ends_with("()")) t.resize(t.size() - 2);
       return t + " = " + value + ";";
     }
   }
   static constexpr const char* ops[] = {" = ", " += ", " -= ", " *= ", " /= "};
-  return ExpressionToJS(*Target, Indent) + ops[Operation <= 4 ? Operation : 0] + value + ";";
+  return ExpressionToJS(target, Indent) + ops[Operation <= 4 ? Operation : 0] + value + ";";
 }
 
 std::string TIfStatement::ToJS(const std::string& Indent, const std::string& ResultName) const {

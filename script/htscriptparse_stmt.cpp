@@ -115,7 +115,7 @@ void TScriptStatement::MarkStart() {
 
 std::unique_ptr<TScriptExpression> TScriptStatement::ParseExpr() {
   auto e = std::make_unique<TScriptExpression>();
-  e->CompileFrom(*Parser);
+  e->CompileFrom(*Parser, &Code);
   return e;
 }
 
@@ -234,7 +234,9 @@ void TScriptStatementSequence::Prepare() {
 void TAssignStatement::Parse() {
   MarkStart();
   TScriptTokenizer& T = Tok();
-  Target = ParseExpr();
+  const int64_t before = Code.Bytes();
+  target_ = ParseExpr();
+  const int64_t targetBytes = Code.Bytes() - before;
   if (T.Eof || T.Token.Kind != ttAssign) return;
   const WString& op = T.Token.Text;
   Operation = op.empty() ? 0 : op[0] == u'+' ? 1 : op[0] == u'-' ? 2 : op[0] == u'*' ? 3 : op[0] == u'/' ? 4 : 0;
@@ -244,15 +246,46 @@ void TAssignStatement::Parse() {
   if (!T.Eof && T.Token.Kind != ttReserved && T.Token.Kind != ttDelimiter && T.Token.Kind != ttComment &&
       T.Token.Kind != ttSpace)
     T.SyntaxErrorFmt(-1, "; expected but {} found", ScriptTokenText(T.Token));
-  Target->IsTarget = true;
+  target_->IsTarget = true;
+  // A target that is one variable is kept as its item: the expression
+  // would be made again from it, at the statement's start.
+  if (Operation == 0 && target_->IsVariableTarget() && !Value->IsEmpty() && target_->Line == Line &&
+      target_->Pos == StartPos && target_->Unit() == Value->Unit()) {
+    targetItem_ = target_->OutItems[0];
+    target_.reset();
+    Code.Credit(targetBytes);
+  }
 }
+
+TScriptExpression& TAssignStatement::TargetExpr() const {
+  if (!target_) {
+    auto e = std::make_unique<TScriptExpression>();
+    // Its bytes count with the statement's, as they did when it was parsed
+    // (the statement is not changed otherwise).
+    e->SetVariableTarget(*Parser, targetItem_, Line, StartPos, Value ? Value->Unit() : nullptr,
+                         const_cast<TScriptCodeCharge&>(Code));
+    target_ = std::move(e);
+  }
+  return *target_;
+}
+
+namespace {
+
+// The variable item of a target the statement stores into itself: one kept
+// as its item, or a prepared expression of one variable.
+const TExItem* StoredVariable(const TExItem* Kept, const TScriptExpression* Target) {
+  if (Kept) return Kept;
+  return Target && Target->IsVariableTarget() && Target->Prepared ? &Target->OutItems[0] : nullptr;
+}
+
+}  // namespace
 
 uint8_t TAssignStatement::Execute() {
   TScriptTempScope temps(*Parser);
   Step();
   TScriptValue v;
   if (!Value) {
-    Target->Evaluate(v);
+    TargetExpr().Evaluate(v);
     return HtFlowNormal;
   }
   int32_t n = 0;
@@ -297,8 +330,9 @@ uint8_t TAssignStatement::Execute() {
 }
 
 TExVariable* TAssignStatement::SelfAppendCell() const {
-  if (Operation != 0 || !Target->IsVariableTarget() || !Target->Prepared || Value->OutItems.size() < 3) return nullptr;
-  const TExItem& t = Target->OutItems[0];
+  const TExItem* const target = StoredVariable(TargetVariable(), target_.get());
+  if (Operation != 0 || !target || Value->OutItems.size() < 3) return nullptr;
+  const TExItem& t = *target;
   const TExItem& first = Value->OutItems[0];
   if (first.Kind != 7 || t.Kind != 7 || !t.Variable() || first.Variable() != t.Variable() ||
       first.LocalFunc() != t.LocalFunc() || first.LocalIndex != t.LocalIndex || !Parser->RunsPlainly())
@@ -316,9 +350,8 @@ uint8_t TAssignStatement::Store(int32_t kind, int32_t n, TScriptValue& v) {
     // An integer or boolean into a local or variable of its type (or of
     // none) is stored here.
     const TVarType type = kind == 1 ? varInteger : varBoolean;
-    if (Operation == 0 && Target->IsVariableTarget() && Target->Prepared) {
-      const TExItem& item = Target->OutItems[0];
-      TExVariable* cell = item.Cell();
+    if (const TExItem* target = StoredVariable(TargetVariable(), target_.get()); Operation == 0 && target) {
+      TExVariable* cell = target->Cell();
       if (cell && !cell->IsTemp && !(cell->SetHook && *cell->SetHook) &&
           (cell->VarType == 0 || cell->VarType == type)) {
         if (Parser->Terminated) return HtFlowNormal;
@@ -339,9 +372,8 @@ uint8_t TAssignStatement::Store(int32_t kind, int32_t n, TScriptValue& v) {
   if (v.IsEmpty() && Value->OutItems.size() == 1 && Value->OutItems[0].Kind == 12) return HtFlowNormal;
   // A plain variable that keeps the value as it is: stored here, without
   // evaluating the target.
-  if (Operation == 0 && Target->IsVariableTarget() && Target->Prepared) {
-    const TExItem& item = Target->OutItems[0];
-    TExVariable* cell = item.Cell();
+  if (const TExItem* target = StoredVariable(TargetVariable(), target_.get()); Operation == 0 && target) {
+    TExVariable* cell = target->Cell();
     if (cell && !cell->IsTemp && !(cell->SetHook && *cell->SetHook) &&
         (cell->VarType == 0 || cell->VarType == v.VarType())) {
       if (Parser->Terminated) return HtFlowNormal;
@@ -351,14 +383,11 @@ uint8_t TAssignStatement::Store(int32_t kind, int32_t n, TScriptValue& v) {
     }
   }
   const int32_t stepPos = Parser->StepPos;
-  struct TAssigning {
-    TScriptExpression& E;
-    ~TAssigning() { E.AssignValue = nullptr; }
-  } assigning{*Target};
-  Target->AssignValue = &v;
-  Target->AssignOp = Operation;
+  TScriptExpression& target = TargetExpr();
+  const TScriptExpression::TAssigning assigning(target, v);
+  target.AssignOp = Operation;
   TScriptValue dummy;
-  Target->Evaluate(dummy);
+  target.Evaluate(dummy);
   Parser->StepPos = stepPos;
   return HtFlowNormal;
 }
@@ -547,7 +576,7 @@ void TExCaseStatement::Parse() {
   const auto value = [this, &T]() {
     auto e = std::make_unique<TScriptExpression>();
     e->EndsAtOperand = true;
-    e->CompileFrom(*Parser);
+    e->CompileFrom(*Parser, &Code);
     if (e->IsEmpty()) T.SyntaxError("Expression expected");
     if (!T.Eof && T.Token.Kind == ttDelimiter) T.NextSignificant();
     return e;

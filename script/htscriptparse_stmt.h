@@ -159,6 +159,9 @@ class TScriptStatement {
   THtScriptParser* Parser;
   TScriptStatement* Parent;
   uint8_t Kind;  // 0 sequence/flow, 1 assignment, 2 if, 3 for, 4 while, 5 repeat, 6 case, 7 try, 8 raise
+  // An assignment's operator: 0 ":=", 1 "+=", 2 "-=", 3 "*=", 4 "/=" (kept
+  // here, where the statement has room).
+  uint8_t Operation = 0;
   int32_t StartPos = 0;
   int32_t EndPos = 0;
   int32_t Line = 0;
@@ -193,15 +196,21 @@ class TAssignStatement : public TScriptStatement {
   // The rest of Execute once Value has been evaluated (EvaluateQuick's
   // kind, number and value).
   uint8_t Store(int32_t Kind, int32_t N, TScriptValue& V);
-  std::unique_ptr<TScriptExpression> Target, Value;
+  // The target as an expression. A target that is one variable (of ":=")
+  // is kept as its item alone; its expression is made when something needs
+  // one (a value the statement does not store itself, JavaScript).
+  TScriptExpression& TargetExpr() const;
+  // The variable item of a target that is one variable (null otherwise).
+  const TExItem* TargetVariable() const { return targetItem_.Kind == 7 ? &targetItem_ : nullptr; }
+  std::unique_ptr<TScriptExpression> Value;
 
  private:
   // The variable of "v := v + ..." when it holds an 8-bit text and nothing
   // watches it (no hooks, no debugger, no end request); null otherwise.
   TExVariable* SelfAppendCell() const;
-
- public:
-  uint8_t Operation = 0;
+  mutable std::unique_ptr<TScriptExpression> target_;
+  // Kind 7 when the target is one variable (and target_ is made on demand).
+  TExItem targetItem_;
 };
 
 class TIfStatement : public TScriptStatement {

@@ -70,7 +70,7 @@ TScriptValue EvalIn(THtScriptParser& s, std::string_view text, const TScriptValu
   e.CompileFrom(s);
   if (assign) {
     e.IsTarget = true;
-    e.AssignValue = assign;
+    e.SetAssignValue(assign);
     e.AssignOp = op;
   }
   return e.Evaluate();

@@ -594,8 +594,50 @@ TEST_F(Program, ParsedCodeTakesLittlePerStatement) {
   EXPECT_GE(charged * 10, live * 8);
 }
 
+// A parsed statement is small: per statement of a long program, its
+// script's memory account counts at most Bytes, and (where the heap is
+// counted) so much is in use once it has run and at most so much at the
+// peak. A target that is one variable is kept as its item, not as an
+// expression of its own; an expression is a small header and 16-byte items.
+TEST_F(Program, ParsedStatementsStayWithinABytesBudget) {
+  struct TCase {
+    std::string Statement;
+    int64_t Bytes;
+  };
+  const TCase cases[] = {
+      {"x := x + 1;\n", 256},
+      // An operator's target stays an expression.
+      {"x += 1;\n", 320},
+      {"if x >= 0 then x := x + 1;\n", 512},
+  };
+  for (const TCase& c : cases) {
+    const auto measure = [&c](int32_t N, int64_t& Charged, int64_t& Live, int64_t& Peak) {
+      std::string text = "x := 0;\n";
+      for (int32_t i = 0; i < N; ++i) text += c.Statement;
+      WString source = Utf8ToWide(text);
+      if (test::THeapPeak::Available()) test::THeapPeak::Start();
+      {
+        THtScriptParser s(std::move(source));
+        s.Run();
+        EXPECT_EQ(s.Variables->Find(u"x", false)->GetValue().ToInteger(), N) << c.Statement;
+        Charged = s.Memory->Bytes.load();
+        Live = test::THeapPeak::Live();
+      }
+      Peak = test::THeapPeak::Stop();
+    };
+    int64_t charged[2], live[2], peak[2];
+    measure(1000, charged[0], live[0], peak[0]);
+    measure(21000, charged[1], live[1], peak[1]);
+    EXPECT_LE((charged[1] - charged[0]) / 20000, c.Bytes) << c.Statement;
+    if (test::THeapPeak::Available()) {
+      EXPECT_LE((live[1] - live[0]) / 20000, c.Bytes) << c.Statement;
+      EXPECT_LE((peak[1] - peak[0]) / 20000, c.Bytes + c.Bytes / 4) << c.Statement;
+    }
+  }
+}
+
 // A long expression compiles and runs: 1 + 1 + ... with 200,000 terms takes
-// little more than its items (24 bytes each) at its peak, and its value is
+// little more than its items (16 bytes each) at its peak, and its value is
 // right.
 TEST_F(Program, LongExpressionRunsWithinAByteBudget) {
   if (!test::THeapPeak::Available()) GTEST_SKIP() << "heap not counted in this build";
