@@ -299,8 +299,10 @@ bool GrowsWithContent(TElement* E, float Fill) {
   if (s->Position != TElementPosition::epStatic || s->GetFloat() != TFloat::fNone) return false;
   if (s->GetOverflowX() != TElementOverflow::eoVisible || s->GetOverflowY() != TElementOverflow::eoVisible)
     return false;
-  if (s->Present.test(cssprop::MinHeight) || s->Present.test(cssprop::MaxHeight) || s->Present.test(cssprop::Height))
-    return false;
+  if (s->Present.test(cssprop::MaxHeight) || s->Present.test(cssprop::Height)) return false;
+  // A minimum height (a list item's) below its content's leaves the box
+  // its content's height.
+  if (s->Present.test(cssprop::MinHeight) && !(E->ContentExtentHeight >= E->GetMinHeight())) return false;
   if (E->ContentExtentHeight != f->ContentHeight) return false;
   // Its height is its content's: as the vertical pass left it, or as the
   // vertical pass gives its bottom from its top (its content height, read
@@ -539,6 +541,10 @@ bool THtDocument::ShiftBlocksAfter(TElement* Block, float Dy, bool LinesMoved, s
     // In quirks mode the body reaches at least the bottom of the viewport.
     const float fill = parent->IsDocumentBody() && GetQuirksMode() ? BodyFill(*parent) : 0;
     if (child->GetParentElement() != parent || !GrowsWithContent(parent, fill)) return false;
+    // (and stays its content's: above its minimum height)
+    if (parent->GetStyle()->Present.test(cssprop::MinHeight) &&
+        !(parent->ContentExtentHeight + Dy >= parent->GetMinHeight()))
+      return false;
     const float parentHeight = parent->GetBoxHeight();
     if (LinesMoved) {
       parent->GetFlow()->Y += Dy;
@@ -675,7 +681,23 @@ bool THtDocument::RelayoutBlock(TElement* Block, float* Shift) {
 
 namespace ht {
 
+namespace {
+
+// Parents climbed through to a block that has siblings: beyond this the
+// document is laid out whole.
+constexpr int32_t kRunClimbs = 32;
+
+bool RelayoutRun(THtDocument& D, TElement* Parent, int32_t First, int32_t Tail, int32_t Climbs);
+
+}  // namespace
+
 bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, int32_t Tail) {
+  return RelayoutRun(D, Parent, First, Tail, 0);
+}
+
+namespace {
+
+bool RelayoutRun(THtDocument& D, TElement* Parent, int32_t First, int32_t Tail, int32_t Climbs) {
   if (!Parent || Parent->Document != &D || D.LayoutRunning || D.DisplayChanged || D.LayoutContext.Paged ||
       D.ForceRestyle || D.Busy || D.RestyleZoomSeen != D.Zoom || D.RestyleDPISeen != D.DPI)
     return false;
@@ -721,6 +743,19 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
           (c->AfterElement() && !c->AfterElement()->GeneratedText().empty()))
         return false;
     }
+  // A run of all of Parent's blocks (a paragraph split alone in its div):
+  // Parent is laid out again as one block among its own siblings, which
+  // places its lines as a whole layout does, margins collapsing through
+  // its edges included.
+  TElement* const up = Parent->GetParentElement();
+  const bool mayClimb = up && Parent != D.Body && Parent != D.DocumentElement() && up != &D &&
+                        Climbs < kRunClimbs && Parent->GetIndex() >= 0;
+  const auto climb = [&] {
+    if (!mayClimb) return false;
+    const int32_t at = Parent->GetIndex();
+    return RelayoutRun(D, up, at, up->GetCount() - 1 - at, Climbs + 1);
+  };
+  if (!prev && !next && First < end) return climb();
   // A run at the start of Parent (a heading that opens a section, the
   // first item of a list) starts its lines: its first block's top margin
   // collapses with Parent's as the old first block's did (checked below).
@@ -783,7 +818,13 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
       THtLineBlock* b = c->LineBlocks.empty() ? nullptr : c->LineBlocks.GetItem(0);
       if (!b || b != f->Lines[0].FirstBlock || b->Flow != f || b->LineIndex != 0 || !PlainBlock(c)) continue;
       const TFlow* cf = c->GetFlow();
-      if (cf && cf->GetLineCount() > 0 && cf->Lines[0].HoldsBlock) break;
+      // Its margin took over its own first block's, which the block laid
+      // out again takes over anew: Parent is laid out again instead where
+      // it can be (else the margin is collapsed below).
+      if (cf && cf->GetLineCount() > 0 && cf->Lines[0].HoldsBlock) {
+        if (mayClimb) return climb();
+        break;
+      }
       oldFirstMargin = TopMarginAmount(c);
       oldFirstKnown = true;
       break;
@@ -922,5 +963,7 @@ bool HtRelayoutChangedChildren(THtDocument& D, TElement* Parent, int32_t First, 
   D.NeedRepaint = true;
   return true;
 }
+
+}  // namespace
 
 }  // namespace ht

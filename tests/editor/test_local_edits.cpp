@@ -248,6 +248,18 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       {aJoinUndoRedo, true, "<p>the one before</p>\n<p id=m>|joined <b>to</b> it</p>"},
       {aJoinUndoRedo, true, "<section><h2>title</h2><p>first one</p><p id=m>|in a section</p></section><p>after</p>"},
       {aJoinForward, true, "<p id=m>the one before|</p>\n<p>joined to it</p>"},
+      // A paragraph alone in its div, the divs in a div of a section: the
+      // div laid out again as a block among its siblings (first, middle
+      // and last of them), and a list nested in an item.
+      {aEnter, true, "<section><h2>title</h2><div><div><p id=m>in a d|iv</p></div><div><p>next</p></div></div></section><p>after</p>"},
+      {aEnterUndoRedo, true, "<section><h2>title</h2><div><div><p>before</p></div><div><p id=m>in a d|iv</p></div><div><p>next</p></div></div></section><p>after</p>"},
+      {aEnter, true, "<section><h2>title</h2><div><div><p>before</p></div><div><p id=m>in a d|iv</p></div></div></section><p>after</p>"},
+      {aPasteParagraph, true, "<section><h2>title</h2><div><div><p id=m>in a d|iv</p></div><div><p>next</p></div></div></section><p>after</p>"},
+      {aPasteParagraphUndoRedo, true, "<section><h2>title</h2><div><div><p>before</p></div><div><p id=m>in a d|iv</p></div><div><p>next</p></div></div></section><p>after</p>"},
+      {aEnterUndoRedo, true, "<ul><li>outer<ul><li>one</li><li id=m>inn|er</li><li>three</li></ul></li><li>next</li></ul>"},
+      {aEnter, true, "<main><section><h2>Section 1</h2><div class=\"part\"><div><p>Paragraph 1 of section 1 has a <b>bold</b> word</p></div><div><p id=m>Paragraph 2 of section 1 has| a <b>bold</b> word, a <a href=\"#s1\">link</a> and more words after them.</p></div><div><p>Paragraph 3</p></div></div></section><section><h2>Section 2</h2><div class=\"part\"><div><p>Paragraph 1</p></div></div></section></main>"},
+      // An item whose minimum height its content passes by the new item.
+      {aEnterUndoRedo, false, "<ul><li style='min-height:60px'>outer<ul><li>one</li><li id=m>inn|er</li></ul></li><li>next</li></ul>"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::to_string(int(c.Action)) + (c.Middle ? c.Middle : ""));

@@ -36,6 +36,19 @@ TEST_F(RelayoutTest, OneBlockMatchesAFullLayout) {
 }
 
 TEST_F(RelayoutTest, AHeightChangeMovesWhatFollows) {
+  // Also in a box whose minimum height its content passes (as a list
+  // item's does).
+  for (const char* html : {"<div style='min-height:10px'><p id=a>one two</p><p>after</p></div><p>last</p>"}) {
+    SCOPED_TRACE(html);
+    Load(html, 100);
+    dynamic_cast<TTextElement*>(ById("a")->GetChildElement(0))->SetTextKeepSpaces(u"one two three four five six");
+    float shift = 0;
+    ASSERT_TRUE(Doc->RelayoutBlock(ById("a"), &shift));
+    EXPECT_GT(shift, 0);
+    const std::vector<float> grown = Geometry(*Doc);
+    Editor.RelayoutDocument();
+    EXPECT_EQ(grown, Geometry(*Doc));
+  }
   Load("<div><p id=a>one two</p><p>after</p></div><p>last</p>", 100);
   Text(0)->SetTextKeepSpaces(u"one two three four five six");
   float shift = 0;
@@ -59,7 +72,8 @@ TEST_F(RelayoutTest, AHeightChangeBesideOtherBoxesIsRefused) {
       "<p id=a>one two</p><p>after <span style='float:left'>float</span></p>",
       "<p id=a>one two</p><div><p style='position:absolute'>placed</p></div>",
       "<div style='height:300px'><p id=a>one two</p></div><p>after</p>",
-      "<div style='min-height:10px'><p id=a>one two</p></div><p>after</p>",
+      // (a minimum height the content reaches past after the change only)
+      "<div style='min-height:300px'><p id=a>one two</p></div><p>after</p>",
       "<div style='overflow:hidden'><p id=a>one two</p></div><p>after</p>",
       "<p style='float:right'>float</p><p id=a>one two</p><p>after</p>",
   };

@@ -13,7 +13,14 @@
 // document bolded), its Ctrl+Z, and Backspace at the start of a paragraph
 // (joining it to the one before); and a page of short paragraphs with
 // bold words and links (a paragraph pasted, a key typed, Enter, Backspace
-// joining two paragraphs).
+// joining two paragraphs); and pages of other shapes: paragraphs inside
+// sections and divs three deep, each section opened by a heading (a key,
+// Enter and a paste of a paragraph in a paragraph half-way down), a list
+// whose items each hold a list of their own (Enter in an inner item), a
+// block of lines parted by line breaks, as pasted plain text gives (a key
+// typed, Enter), and paragraphs that are each a box of their own, with a
+// shadow, an outline or a relative place (a key typed, a paste of a
+// paragraph).
 // Every edit is undone untimed afterwards and the caret put back, so that
 // the document does not drift. The counter "per_layout" gives the edit's
 // time as a share of a full layout of the same document, "painted_rows"
@@ -70,7 +77,7 @@ class TPaintCounter : public QObject {
   }
 };
 
-enum TPageKind { pkCorpus, pkTable, pkList, pkOrderedList, pkRich, pkCount };
+enum TPageKind { pkCorpus, pkTable, pkList, pkOrderedList, pkRich, pkSections, pkNestedList, pkLines, pkBoxes, pkCount };
 
 // About 1 MB of the large document, cut before a paragraph.
 std::string MegabyteOfCorpus() {
@@ -111,9 +118,54 @@ std::string RichPage() {
   return s + "</body></html>";
 }
 
+// About 1 MB of sections, each a heading and a div of short paragraphs
+// with a bold word and a link in a div of its own.
+std::string SectionsPage() {
+  std::string s = "<html><body><main>";
+  for (int i = 0; s.size() < (size_t(1) << 20); ++i) {
+    s += "<section><h2>Section " + std::to_string(i + 1) + "</h2><div class=\"part\">";
+    for (int k = 0; k < 4; ++k)
+      s += "<div><p>Paragraph " + std::to_string(k + 1) + " of section " + std::to_string(i + 1) +
+           " has a <b>bold</b> word, a <a href=\"#s" + std::to_string(i) + "\">link</a> and more words after them.</p></div>";
+    s += "</div></section>";
+  }
+  return s + "</main></body></html>";
+}
+
+// About 1 MB of a list whose items each hold a list of three items.
+std::string NestedListPage() {
+  std::string s = "<html><body><ul>";
+  for (int i = 0; s.size() < (size_t(1) << 20); ++i) {
+    s += "<li>Item " + std::to_string(i + 1) + " of the outer list<ul>";
+    for (int k = 0; k < 3; ++k) s += "<li>Inner item " + std::to_string(k + 1) + " of the item</li>";
+    s += "</ul></li>";
+  }
+  return s + "</ul></body></html>";
+}
+
+// About 1 MB of lines in one block, parted by line breaks.
+std::string LinesPage() {
+  std::string s = "<html><body><div>";
+  for (int i = 0; s.size() < (size_t(1) << 20); ++i)
+    s += "Line " + std::to_string(i + 1) + " of a text pasted as it was, with words enough for a line<br>";
+  return s + "</div></body></html>";
+}
+
+// About 1 MB of paragraphs that paint away from their line: every third
+// with a shadow, an outline or a relative place.
+std::string BoxesPage() {
+  static const char* const kStyles[] = {"box-shadow: 2px 2px 4px #888", "outline: 1px solid #48c",
+                                        "position: relative; left: 4px"};
+  std::string s = "<html><body>";
+  for (int i = 0; s.size() < (size_t(1) << 20); ++i)
+    s += "<p style=\"" + std::string(kStyles[i % 3]) + "\">Paragraph " + std::to_string(i + 1) +
+         " is a box with a <b>bold</b> word and words after it to fill a line.</p>";
+  return s + "</body></html>";
+}
+
 // The texts an edit goes into; tgJoin: the first text of a paragraph that
 // follows another, the caret at its start.
-enum TTarget { tgParagraph, tgHeading, tgItem, tgCell, tgListItem, tgJoin, tgRichParagraph, tgRichJoin };
+enum TTarget { tgParagraph, tgHeading, tgItem, tgCell, tgListItem, tgJoin, tgRichParagraph, tgRichJoin, tgInnerItem, tgLine };
 
 bool Candidate(TElement* e, TTarget T) {
   auto* t = dynamic_cast<TTextElement*>(e);
@@ -126,6 +178,8 @@ bool Candidate(TElement* e, TTarget T) {
     case tgCell: return p->Tag == u"td";
     case tgListItem: return p->Tag == u"li";
     case tgRichParagraph: return t->Content.size() > 30 && p->Tag == u"p";
+    case tgInnerItem: return p->Tag == u"li" && p->GetParentElement()->GetParentElement()->Tag == u"li";
+    case tgLine: return t->Content.size() > 30 && p->Tag == u"div";
     case tgJoin:
     case tgRichJoin: {
       if (p->Tag != u"p" || p->GetChildElement(0) != t || t->Content.size() < 8) return false;
@@ -160,6 +214,10 @@ TWindowPage& Page(TPageKind Kind) {
   const std::string html = Kind == pkCorpus ? MegabyteOfCorpus()
                            : Kind == pkTable ? TablePage()
                            : Kind == pkRich  ? RichPage()
+                           : Kind == pkSections ? SectionsPage()
+                           : Kind == pkNestedList ? NestedListPage()
+                           : Kind == pkLines ? LinesPage()
+                           : Kind == pkBoxes ? BoxesPage()
                                              : ListPage(Kind == pkOrderedList);
   e.LoadFromString(Utf8ToWide(html));
   e.show();
@@ -258,6 +316,14 @@ enum TEdit {
   edRichEnter,
   edRichJoin,
   edRichPasteWords,
+  edSectionsType,
+  edSectionsEnter,
+  edSectionsPaste,
+  edNestedListEnter,
+  edLinesType,
+  edLinesEnter,
+  edBoxesType,
+  edBoxesPaste,
 };
 
 TPageKind PageOf(TEdit E) {
@@ -272,6 +338,14 @@ TPageKind PageOf(TEdit E) {
     case edRichEnter:
     case edRichJoin:
     case edRichPasteWords: return pkRich;
+    case edSectionsType:
+    case edSectionsEnter:
+    case edSectionsPaste: return pkSections;
+    case edNestedListEnter: return pkNestedList;
+    case edLinesType:
+    case edLinesEnter: return pkLines;
+    case edBoxesType:
+    case edBoxesPaste: return pkBoxes;
     default: return pkCorpus;
   }
 }
@@ -289,8 +363,16 @@ TTarget TargetOf(TEdit E) {
     case edRichPaste:
     case edRichType:
     case edRichEnter:
-    case edRichPasteWords: return tgRichParagraph;
+    case edRichPasteWords:
+    case edSectionsType:
+    case edSectionsEnter:
+    case edSectionsPaste:
+    case edBoxesType:
+    case edBoxesPaste: return tgRichParagraph;
     case edRichJoin: return tgRichJoin;
+    case edNestedListEnter: return tgInnerItem;
+    case edLinesType:
+    case edLinesEnter: return tgLine;
     default: return tgParagraph;
   }
 }
@@ -306,6 +388,9 @@ void Edit(THtmlEditor& E, TEdit Kind) {
   switch (Kind) {
     case edType:
     case edRichType:
+    case edSectionsType:
+    case edLinesType:
+    case edBoxesType:
     case edCellType: SendKey(E, Qt::Key_A, Qt::NoModifier, "a"); break;
     case edBackspace:
     case edJoin:
@@ -317,10 +402,15 @@ void Edit(THtmlEditor& E, TEdit Kind) {
     case edCellEnter:
     case edListEnter:
     case edRichEnter:
+    case edSectionsEnter:
+    case edNestedListEnter:
+    case edLinesEnter:
     case edOrderedListEnter: SendKey(E, Qt::Key_Return, Qt::NoModifier, "\r"); break;
     case edRichPaste:
     case edPaste:
     case edPasteParagraphs:
+    case edSectionsPaste:
+    case edBoxesPaste:
     case edRichPasteWords: SendKey(E, Qt::Key_V, Qt::ControlModifier); break;
     case edBold: SendKey(E, Qt::Key_B, Qt::ControlModifier); break;
     case edBoldAll:
@@ -355,7 +445,8 @@ void BM_WindowEdit(benchmark::State& state) {
   const TTarget target = TargetOf(kind);
   e.Core().GetUndoStack().Clear();
   e.Core().GetRedoStack().Clear();
-  if (kind == edPaste || kind == edRichPaste) SetClipboard("<p>A short pasted paragraph with a few words in it.</p>");
+  if (kind == edPaste || kind == edRichPaste || kind == edSectionsPaste || kind == edBoxesPaste)
+    SetClipboard("<p>A short pasted paragraph with a few words in it.</p>");
   if (kind == edRichPasteWords) SetClipboard("a few <b>bold</b> words and <a href=\"#q\">a link</a>");
   if (kind == edPasteParagraphs)
     SetClipboard("<p>One pasted paragraph.</p><p>Two <b>pasted</b> paragraphs.</p><p>Three of them.</p>");
@@ -412,7 +503,7 @@ void BM_WindowEdit(benchmark::State& state) {
 
 BENCHMARK(BM_WindowEdit)
     ->ArgName("edit")
-    ->DenseRange(edType, edRichPasteWords)
+    ->DenseRange(edType, edBoxesPaste)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
@@ -428,7 +519,7 @@ void BM_WindowFullLayout(benchmark::State& state) {
   p.Editor->viewport()->update();
   Settle();
 }
-BENCHMARK(BM_WindowFullLayout)->ArgName("page")->DenseRange(pkCorpus, pkRich)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowFullLayout)->ArgName("page")->DenseRange(pkCorpus, pkBoxes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ht
