@@ -424,8 +424,10 @@ int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) 
       int32_t overlap = 0;
       if (OverlapThroughEmpty(*owner, Amount, overlap)) return overlap;
     }
-    // Without a top margin only the empty boxes above move a box.
-    if (Amount == 0) return 0;
+    // Without a top margin only the empty boxes above move a box, and a box
+    // above that a negative margin pulled up past its line's top: its line
+    // holds no less than nothing, and what it could not hold comes back here.
+    if (Amount == 0) return std::max<int32_t>(0, RoundCoordDouble(-previous->GetBoxHeight()));
     if (previous->ContentHeight == 0 && previous->CanCollapseMargin(2))
       return RoundCoordDouble(std::min(float(Amount), previous->MarginBottom + previous->MarginTop));
     int32_t theirs = RoundCoordDouble(previous->MarginBottom);
