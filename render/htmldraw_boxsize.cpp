@@ -71,8 +71,13 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
   const TElementPosition pos = s->Position;
   const bool floats = s->GetFloat() != TFloat::fNone;
   float available;
+  // A fixed box, or an absolute one with no positioned ancestor, lies in
+  // the viewport-sized initial containing block.
+  const bool initial = IsAbsOrFixed(pos) && UsesInitialContainingBlock();
   if (pos == epRunning) {
     available = GetLayoutContext().PageContentWidth;
+  } else if (initial) {
+    available = GetRootWidthBase();
   } else if (IsAbsOrFixed(pos)) {
     TRectF border;
     block->GetBorderBoxRect(border);
@@ -87,7 +92,7 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
     available -= block->GetLeftFloatWidth(top, bottom) + block->GetRightFloatWidth(top, bottom);
   }
 
-  const bool blockDefinite = block->HasFlag(nfWidthDefinite);
+  const bool blockDefinite = initial || block->HasFlag(nfWidthDefinite);
   const TDisplayStyle d = s->Display;
   float width = 0;
   bool result = false;
@@ -160,13 +165,14 @@ bool TElement::ResolveHeight() {
   s->GetTopMeasure(top);
   s->GetBottomMeasure(bottom);
   const bool declared = s->Present.test(cssprop::Height) && !h.IsAuto();
+  const bool initial = IsAbsOrFixed(s->Position) && UsesInitialContainingBlock();
   float height = 0;
   bool result = true;
-  if (declared && (h.Unit != TMeasureUnit::muPercent || block->HasFlag(nfHeightDefinite) ||
-                   s->Position == epFixed)) {
+  if (declared && (h.Unit != TMeasureUnit::muPercent || block->HasFlag(nfHeightDefinite) || initial)) {
     height = h.ToPixels();
   } else if (IsAbsOrFixed(s->Position) && !top.IsAuto() && !bottom.IsAuto()) {
-    height = block->GetVertPadding() + block->ContentHeight - top.ToPixels() - bottom.ToPixels();
+    height = (initial ? GetRootHeightBase() : block->GetVertPadding() + block->ContentHeight) - top.ToPixels() -
+             bottom.ToPixels();
   } else if (IsDocumentBody()) {
     // The body fills its parent whatever its own limits say.
     ContentHeight = StyledParent()->ContentHeight - GetVertPadding() - GetVertMarginBorder();
