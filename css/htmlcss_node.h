@@ -223,6 +223,11 @@ class TStyledHTMLNode : public THtmlNode {
   bool IsFixedPositioned();
   bool IsInPositionedBox();
   TStyledHTMLNode* GetPositionedAncestor();
+  // Whether the box's offsets, percentages and available size refer to the
+  // initial containing block, the viewport-sized box at the page's top-left:
+  // a fixed box, and an absolute one without a positioned or transformed
+  // ancestor.
+  bool UsesInitialContainingBlock();
   uint32_t GetInheritedBackgroundColor();
   TStyledHTMLNode* GetFirstContentChild();
   TStyledHTMLNode* GetLastContentChild();

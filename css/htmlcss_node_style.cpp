@@ -210,6 +210,19 @@ TStyledHTMLNode* TStyledHTMLNode::GetPositionedAncestor() {
   return top;
 }
 
+bool TStyledHTMLNode::UsesInitialContainingBlock() {
+  const TElementPosition pos = PositionOf(this);
+  if (pos == TElementPosition::epFixed) return true;
+  if (pos != TElementPosition::epAbsolute || !StyledParent()) return false;
+  // The node without a parent stands for the page itself. A float holds
+  // the boxes in it as a positioned box does: they are painted from it.
+  for (TStyledHTMLNode* p = StyledParent(); p && p->StyledParent(); p = p->StyledParent())
+    if (PositionOf(p) != TElementPosition::epStatic || FloatOf(p) != TFloat::fNone ||
+        (p->Style && p->Style->HasTransform()))
+      return false;
+  return true;
+}
+
 uint32_t TStyledHTMLNode::GetInheritedBackgroundColor() {
   for (TStyledHTMLNode* n = this; n; n = n->StyledParent()) {
     if (n->Style && n->Style->HasBackgroundColor()) return n->Style->GetBackgroundColor();

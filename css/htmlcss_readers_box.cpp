@@ -29,6 +29,9 @@ void CopyValue(TMeasure& M, const TMeasure& Source) {
 const float* TBaseElementStyle::BlockBase(bool Height) const {
   if (!Element) return nullptr;
   if (!Element->StyledParent()) return Height ? &Element->GetRootHeightBase() : &Element->GetRootWidthBase();
+  if ((Position == TElementPosition::epFixed || Position == TElementPosition::epAbsolute) &&
+      Element->UsesInitialContainingBlock())
+    return Height ? &Element->GetRootHeightBase() : &Element->GetRootWidthBase();
   TStyledHTMLNode* block = Element->ContainingBlock;
   if (!block) return nullptr;
   return Height ? &block->ContentHeight : &block->ContentWidth;

@@ -71,8 +71,13 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
   const TElementPosition pos = s->Position;
   const bool floats = s->GetFloat() != TFloat::fNone;
   float available;
+  // A fixed box, or an absolute one with no positioned ancestor, lies in
+  // the viewport-sized initial containing block.
+  const bool initial = IsAbsOrFixed(pos) && UsesInitialContainingBlock();
   if (pos == epRunning) {
     available = GetLayoutContext().PageContentWidth;
+  } else if (initial) {
+    available = GetRootWidthBase();
   } else if (IsAbsOrFixed(pos)) {
     TRectF border;
     block->GetBorderBoxRect(border);
@@ -87,7 +92,7 @@ bool TElement::ResolveWidth(float MaxWidth, float MinWidth, float Extras) {
     available -= block->GetLeftFloatWidth(top, bottom) + block->GetRightFloatWidth(top, bottom);
   }
 
-  const bool blockDefinite = block->HasFlag(nfWidthDefinite);
+  const bool blockDefinite = initial || block->HasFlag(nfWidthDefinite);
   const TDisplayStyle d = s->Display;
   float width = 0;
   bool result = false;
@@ -160,13 +165,14 @@ bool TElement::ResolveHeight() {
   s->GetTopMeasure(top);
   s->GetBottomMeasure(bottom);
   const bool declared = s->Present.test(cssprop::Height) && !h.IsAuto();
+  const bool initial = IsAbsOrFixed(s->Position) && UsesInitialContainingBlock();
   float height = 0;
   bool result = true;
-  if (declared && (h.Unit != TMeasureUnit::muPercent || block->HasFlag(nfHeightDefinite) ||
-                   s->Position == epFixed)) {
+  if (declared && (h.Unit != TMeasureUnit::muPercent || block->HasFlag(nfHeightDefinite) || initial)) {
     height = h.ToPixels();
   } else if (IsAbsOrFixed(s->Position) && !top.IsAuto() && !bottom.IsAuto()) {
-    height = block->GetVertPadding() + block->ContentHeight - top.ToPixels() - bottom.ToPixels();
+    height = (initial ? GetRootHeightBase() : block->GetVertPadding() + block->ContentHeight) - top.ToPixels() -
+             bottom.ToPixels();
   } else if (IsDocumentBody()) {
     // The body fills its parent whatever its own limits say.
     ContentHeight = StyledParent()->ContentHeight - GetVertPadding() - GetVertMarginBorder();
@@ -424,8 +430,10 @@ int32_t TElement::CollapseTopMargin(const TFlowLineLinks& Flow, int32_t Amount) 
       int32_t overlap = 0;
       if (OverlapThroughEmpty(*owner, Amount, overlap)) return overlap;
     }
-    // Without a top margin only the empty boxes above move a box.
-    if (Amount == 0) return 0;
+    // Without a top margin only the empty boxes above move a box, and a box
+    // above that a negative margin pulled up past its line's top: its line
+    // holds no less than nothing, and what it could not hold comes back here.
+    if (Amount == 0) return std::max<int32_t>(0, RoundCoordDouble(-previous->GetBoxHeight()));
     if (previous->ContentHeight == 0 && previous->CanCollapseMargin(2))
       return RoundCoordDouble(std::min(float(Amount), previous->MarginBottom + previous->MarginTop));
     int32_t theirs = RoundCoordDouble(previous->MarginBottom);

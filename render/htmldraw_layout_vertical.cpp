@@ -134,7 +134,10 @@ bool TElement::LayoutVertical() {
     s->GetLeftMeasure(left);
     s->GetRightMeasure(right);
     if (!w.IsAuto() && (left.IsAuto() || right.IsAuto())) {
-      float width = (ContainingBlock ? ContainingBlock->ContentWidth : ContentWidth) - horz;
+      float width = (UsesInitialContainingBlock() ? GetRootWidthBase()
+                     : ContainingBlock           ? ContainingBlock->ContentWidth
+                                                 : ContentWidth) -
+                    horz;
       if (IsAbsOrFixed(pos))
         width -= (left.IsAuto() ? 0 : left.ToPixels()) + (right.IsAuto() ? 0 : right.ToPixels());
       width = std::max(std::min(std::min(width, GetMaxContentWidth()), maxW), minW);

@@ -113,7 +113,8 @@ THtLineBlock* NextUnskipped(THtLineBlock* B) {
 
 // The margins at the end of F's content that meet its owner's bottom edge:
 // the last box's, and the box's above it through an empty last box.
-void CollapseEndMargins(TFlow& F) {
+// Plain: the lines stand in one column of horizontal text.
+void CollapseEndMargins(TFlow& F, bool Plain) {
   std::vector<THtLineInfo>& Lines = F.Lines;
   TElement* Owner = F.Owner;
   THtLineInfo& lastLine = Lines.back();
@@ -122,7 +123,16 @@ void CollapseEndMargins(TFlow& F) {
   Owner->GetFlowLineLinks(links);
   const float marginBefore = Owner->MarginBottom, boxBottomBefore = Owner->BoxRect.Bottom;
   const float amount = float(e->CollapseBottomMargin(links));
-  if (amount == 0) return;
+  if (amount == 0) {
+    // No margin goes through, but the content still ends at the last box's
+    // margin edge, not at the lowest box: a negative margin may have pulled
+    // that edge above its line's top (which holds no less than nothing) or
+    // above the boxes before it.
+    if (!Plain) return;
+    const float height = e->GetBoxHeight();
+    F.ContentHeight = std::min(F.ContentHeight, lastLine.Top + (height < 0 ? height : lastLine.Height + lastLine.ExtraBelow));
+    return;
+  }
   // The content ends at the box's border edge (the line holds no more than
   // a box of negative height leaves).
   float end = lastLine.Top + e->GetBoxHeight() - amount;
@@ -750,7 +760,7 @@ bool TFlow::BreakLines() {
   THtLineInfo& lastLine = Lines.back();
   if (lastLine.HoldsBlock && lastLine.FirstBlock && lastLine.FirstBlock->Element &&
       !Owner->HasFlag(nfHeightFromContent) && !Owner->HasFlag(nfHeightDefinite))
-    CollapseEndMargins(*this);
+    CollapseEndMargins(*this, k.Columns < 2 && k.WritingMode == TCSSWritingMode::wmHorizontalTB);
   return k.Result;
 }
 

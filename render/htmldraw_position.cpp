@@ -132,6 +132,30 @@ void CenterByAutoMargins(TElement& E, TMeasure& Left, TMeasure& Right, TMeasure&
   }
 }
 
+// Where the offsets of absolute box E count from, in document coordinates:
+// the padding box of its containing block Block, and down by the content
+// shift of its nearest positioned or floating ancestor.
+float OffsetOriginLeft(TStyledHTMLNode& Block) { return Block.GetRealLeft() + PaddingBoxLeft(Block); }
+float OffsetOriginTop(TStyledHTMLNode& E, TStyledHTMLNode& Block) {
+  TStyledHTMLNode* shifted = E.StyledParent();
+  while (shifted && PositionOf(*shifted) == epStatic && !IsFloating(*shifted) && shifted->StyledParent())
+    shifted = shifted->StyledParent();
+  return Block.GetRealTop() + PaddingBoxTop(Block) + (shifted ? shifted->VertContentOffset : 0);
+}
+
+// The content corner of the page's root box, where the offsets of boxes in
+// the initial containing block count from (as painting takes them).
+float PageOriginLeft(TStyledHTMLNode& N) {
+  TStyledHTMLNode* top = &N;
+  while (TStyledHTMLNode* p = top->StyledParent()) top = p;
+  return top->BoxRect.Left + top->MarginLeft + top->BorderLeft;
+}
+float PageOriginTop(TStyledHTMLNode& N) {
+  TStyledHTMLNode* top = &N;
+  while (TStyledHTMLNode* p = top->StyledParent()) top = p;
+  return top->BoxRect.Top + top->MarginTop + top->BorderTop;
+}
+
 }  // namespace
 
 // ---- Document positions -------------------------------------------------------
@@ -150,7 +174,10 @@ float TElement::GetRealLeft() {
     Style->GetRightMeasure(right);
     // Offsets count from the containing block's padding box; a static
     // position from the content box of the block it was laid out in.
-    if (Given(left) || Given(right)) return (block ? block->GetRealLeft() + PaddingBoxLeft(*block) : 0) + drag;
+    if (Given(left) || Given(right)) {
+      if (block && UsesInitialContainingBlock()) return PageOriginLeft(*this) + drag;
+      return (block ? OffsetOriginLeft(*block) : 0) + drag;
+    }
     TStyledHTMLNode* origin = BlockContainerAncestor(*this);
     return (origin ? origin->GetRealLeft() + origin->BoxRect.Left + origin->GetContentOffsetLeft() : 0) + drag;
   }
@@ -171,12 +198,8 @@ float TElement::GetRealTop() {
     Style->GetTopMeasure(top);
     Style->GetBottomMeasure(bottom);
     if (Given(top) || Given(bottom)) {
-      if (!block) return drag;
-      // The content shift of the nearest positioned or floating ancestor.
-      TStyledHTMLNode* shifted = StyledParent();
-      while (shifted && PositionOf(*shifted) == epStatic && !IsFloating(*shifted) && shifted->StyledParent())
-        shifted = shifted->StyledParent();
-      return block->GetRealTop() + PaddingBoxTop(*block) + (shifted ? shifted->VertContentOffset : 0) + drag;
+      if (block && UsesInitialContainingBlock()) return PageOriginTop(*this) + drag;
+      return (block ? OffsetOriginTop(*this, *block) : 0) + drag;
     }
     TStyledHTMLNode* origin = BlockContainerAncestor(*this);
     return (origin ? origin->GetRealTop() + origin->BoxRect.Top + origin->GetContentOffsetTop() +
@@ -326,6 +349,14 @@ void TElement::PlaceAbsolute() {
     } else {
       block->GetPaddingBoxRect(rect);
     }
+  }
+  // Without a positioned ancestor the offsets count from the page's
+  // top-left and the viewport-sized box, wherever the block the box is laid
+  // out in stands (a body moved down by a collapsed margin); its document
+  // position counts from there too (GetRealLeft, GetRealTop).
+  if (pos == epAbsolute && block && block->StyledParent() && UsesInitialContainingBlock()) {
+    const TRectF& v = GetViewportRect();
+    rect = {0, 0, v.Right - v.Left, v.Bottom - v.Top};
   }
   float availWidth = rect.Right - rect.Left, availHeight = rect.Bottom - rect.Top;
   if (IsDocumentBody()) {

@@ -225,7 +225,11 @@ void TTableElement::DistributeWidth() {
     ComputeColumnWidths(ContentWidth);
     return;
   }
-  float avail = ContainingBlock && ContainingBlock != this ? ContainingBlock->ContentWidth : ContentWidth;
+  // A fixed table, or an absolute one without a positioned ancestor, has
+  // the viewport's width to fill.
+  float avail = UsesInitialContainingBlock()                        ? GetRootWidthBase()
+                : ContainingBlock && ContainingBlock != this ? ContainingBlock->ContentWidth
+                                                             : ContentWidth;
   avail -= GetHorzPadding() + GetHorzMarginBorder();
   ComputeColumnWidths(avail);
 }

@@ -64,6 +64,9 @@ class LayoutTest : public ::testing::Test {
     Root->ContentWidth = Width;
     Root->ContentHeight = Height;
     Root->Flags |= NodeFlagMask(nfWidthDefinite) | NodeFlagMask(nfHeightDefinite);
+    // The root box stands for the page: fixed boxes size against it.
+    Doc.LayoutContext.PageContentWidth = Width;
+    Doc.LayoutContext.PageContentHeight = Height;
     return Root.get();
   }
 

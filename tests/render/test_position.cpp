@@ -13,9 +13,9 @@ class PositionTest : public layouttest::LayoutTest {
   void SetUp() override {
     TSizedElement* root = MakeRoot(800, 600);
     Doc.LayoutContext.ViewportRect = {0, 0, 800, 600};
-    // A section at (10, 20) with 5 px margins and 3 px paddings: its
-    // content starts 8 px further in; its padding box is 300 x 200.
-    Section = Add(root, u"display:block;margin:5px;padding:3px");
+    // A positioned section at (10, 20) with 5 px margins and 3 px paddings:
+    // its content starts 8 px further in; its padding box is 300 x 200.
+    Section = Add(root, u"display:block;position:relative;margin:5px;padding:3px");
     Section->BoxRect = {10, 20, 320, 230};
     Section->UpdateContentSize();
   }
@@ -107,6 +107,34 @@ TEST_F(PositionTest, PlacedBoxes) {
     EXPECT_NEAR(e->BoxRect.Top, c.After.Top, 1e-3);
     EXPECT_NEAR(e->BoxRect.Right, c.After.Right, 1e-3);
     EXPECT_NEAR(e->BoxRect.Bottom, c.After.Bottom, 1e-3);
+  }
+}
+
+// Without a positioned ancestor an absolute box's offsets count from the
+// page's top-left and the viewport, wherever the static block it was laid
+// out in stands; its box keeps that block's padding box as its frame.
+TEST_F(PositionTest, AbsoluteBoxWithoutPositionedAncestorTakesThePage) {
+  TSizedElement* plain = Add(Root.get(), u"display:block;margin:4px 6px;padding:2px");
+  plain->BoxRect = {20, 30, 314, 90};
+  plain->UpdateContentSize();
+  struct TCase {
+    const char16_t* Decl;
+    TRectF Document;  // the border box in document coordinates
+  } cases[] = {
+      {u"display:block;position:absolute;left:10px;top:20px;width:100px;height:50px", {10, 20, 110, 70}},
+      {u"display:block;position:absolute;right:30px;bottom:40px;width:100px;height:50px", {670, 510, 770, 560}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Decl));
+    TSizedElement* e = Add(plain, c.Decl);
+    e->LineBlocks.push_back(std::make_unique<THtLineBlock>());
+    e->ContentWidth = 100;
+    e->ContentHeight = 50;
+    e->PositionElement(nullptr);
+    EXPECT_NEAR(e->GetRealLeft() + e->BoxRect.Left, c.Document.Left, 1e-3);
+    EXPECT_NEAR(e->GetRealTop() + e->BoxRect.Top, c.Document.Top, 1e-3);
+    EXPECT_NEAR(e->GetBoxWidth(), c.Document.Right - c.Document.Left, 1e-3);
+    EXPECT_NEAR(e->GetBoxHeight(), c.Document.Bottom - c.Document.Top, 1e-3);
   }
 }
 
