@@ -225,8 +225,8 @@ class TStyledHTMLNode : public THtmlNode {
   TStyledHTMLNode* GetPositionedAncestor();
   // Whether the box's offsets, percentages and available size refer to the
   // initial containing block, the viewport-sized box at the page's top-left:
-  // a fixed box, and an absolute one without a positioned or transformed
-  // ancestor.
+  // a fixed box, and an absolute one without a positioned, transformed or
+  // floating ancestor (the paint pass places absolute boxes from floats).
   bool UsesInitialContainingBlock();
   uint32_t GetInheritedBackgroundColor();
   TStyledHTMLNode* GetFirstContentChild();
