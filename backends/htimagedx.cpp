@@ -4,7 +4,6 @@
 #include <string>
 
 #include "backends/htdirect2d.h"
-#include "convert/htgif.h"
 
 namespace ht {
 
@@ -80,12 +79,10 @@ void THtImageDX::LoadFromBytes(std::span<const uint8_t> data, bool option) {
     SourceAdapter.Reset();
     return;
   }
-  if (ImageType == THtImageType::itGIF) {
+  if (ImageType == THtImageType::itGIF && GifLoopCountReader) {
     // The play count comes from the GIF codec, which reads the whole file:
     // its errors ("Unknown extension type", a damaged picture) end loading.
-    THtGifImage gif;
-    gif.LoadFromBytes(data.data(), data.size());
-    LoopCount = gif.GetLoopCount();
+    LoopCount = GifLoopCountReader(data);
   }
 
   GUID container{};

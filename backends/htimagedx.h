@@ -33,6 +33,12 @@ class THtImageDX : public THtImage {
   static const THtImageClass ClassRef;
   const THtImageClass& ClassType() const override { return ClassRef; }
 
+  // Reads a GIF file's play count with the GIF codec (THtGifImage), which
+  // stands above the back-ends: a host that links the codec sets it, and
+  // what it raises ends loading. Unset, a GIF's LoopCount stays 0.
+  using TGifLoopCountReader = int32_t (*)(std::span<const uint8_t> Data);
+  static inline TGifLoopCountReader GifLoopCountReader = nullptr;
+
   THtImageDX() = default;
   ~THtImageDX() override;
 
