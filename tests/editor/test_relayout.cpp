@@ -37,8 +37,9 @@ TEST_F(RelayoutTest, OneBlockMatchesAFullLayout) {
 
 TEST_F(RelayoutTest, AHeightChangeMovesWhatFollows) {
   // Also in a box whose minimum height its content passes (as a list
-  // item's does).
-  for (const char* html : {"<div style='min-height:10px'><p id=a>one two</p><p>after</p></div><p>last</p>"}) {
+  // item's does). The plain page comes last: the typing below goes on in it.
+  for (const char* html : {"<div style='min-height:10px'><p id=a>one two</p><p>after</p></div><p>last</p>",
+                           "<div><p id=a>one two</p><p>after</p></div><p>last</p>"}) {
     SCOPED_TRACE(html);
     Load(html, 100);
     dynamic_cast<TTextElement*>(ById("a")->GetChildElement(0))->SetTextKeepSpaces(u"one two three four five six");
@@ -49,14 +50,6 @@ TEST_F(RelayoutTest, AHeightChangeMovesWhatFollows) {
     Editor.RelayoutDocument();
     EXPECT_EQ(grown, Geometry(*Doc));
   }
-  Load("<div><p id=a>one two</p><p>after</p></div><p>last</p>", 100);
-  Text(0)->SetTextKeepSpaces(u"one two three four five six");
-  float shift = 0;
-  ASSERT_TRUE(Doc->RelayoutBlock(ById("a"), &shift));
-  EXPECT_GT(shift, 0);
-  const std::vector<float> grown = Geometry(*Doc);
-  Editor.RelayoutDocument();
-  EXPECT_EQ(grown, Geometry(*Doc));
   // Typing that wraps to one more line moves the rest as a layout would.
   Editor.SetCaret(Text(0), 1, true, false);
   for (char16_t c : std::u16string(u"xxxxxxxxxxxx")) Editor.AddChar(c);
