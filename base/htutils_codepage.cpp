@@ -7,6 +7,10 @@
 #include <iconv.h>
 #endif
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -230,6 +234,7 @@ struct TSingleByteTable {
   std::array<WChar, 256> decode{};
   std::array<std::pair<WChar, uint8_t>, 256> encode{};  // sorted by unit
   size_t encodeCount = 0;
+  bool asciiSame = false;  // every byte below 0x80 decodes to its own unit
 };
 
 std::unique_ptr<TSingleByteTable> BuildSingleByteTable(const char* name) {
@@ -272,6 +277,8 @@ std::unique_ptr<TSingleByteTable> BuildSingleByteTable(const char* name) {
   auto last = std::unique(table->encode.begin(), table->encode.end(),
                           [](const auto& a, const auto& b) { return a.first == b.first; });
   table->encodeCount = size_t(last - table->encode.begin());
+  table->asciiSame = true;
+  for (int b = 0; b < 0x80; ++b) table->asciiSame = table->asciiSame && table->decode[size_t(b)] == WChar(b);
   return table;
 }
 
@@ -286,7 +293,25 @@ const TSingleByteTable* SingleByteTable(const TCodePageInfo& info) {
 
 WString TableDecode(std::string_view bytes, const TSingleByteTable& t) {
   WString r(bytes.size(), 0);
-  for (size_t i = 0; i < bytes.size(); ++i) r[i] = t.decode[uint8_t(bytes[i])];
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Where the page keeps ASCII, runs of ASCII (most of a page's bytes) are
+  // widened sixteen at a time.
+  if (t.asciiSame) {
+    const __m128i zero = _mm_setzero_si128();
+    while (bytes.size() - i >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+      if (_mm_movemask_epi8(v) != 0) {
+        for (const size_t stop = i + 16; i < stop; ++i) r[i] = t.decode[uint8_t(bytes[i])];
+        continue;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.data() + i), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(r.data() + i + 8), _mm_unpackhi_epi8(v, zero));
+      i += 16;
+    }
+  }
+#endif
+  for (; i < bytes.size(); ++i) r[i] = t.decode[uint8_t(bytes[i])];
   return r;
 }
 

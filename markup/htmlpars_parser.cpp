@@ -29,10 +29,12 @@ using enum THtmlTokenKind;
 
 namespace {
 
-// The first unit of [P, End) above U+007F, or End.
-const WChar* FirstNonAscii(const WChar* P, const WChar* End) {
+// The first unit of [P, End) above Last (U+007F or U+00FF), or End.
+template <WChar Last = 0x7F>
+const WChar* FirstAbove(const WChar* P, const WChar* End) {
+  static_assert(Last == 0x7F || Last == 0xFF);
 #if defined(__SSE2__)
-  const __m128i high = _mm_set1_epi16(int16_t(0xFF80));
+  const __m128i high = _mm_set1_epi16(int16_t(uint16_t(~Last)));
   const __m128i zero = _mm_setzero_si128();
   // Thirty-two units a round while all are ASCII (a page's rest mostly
   // is, and is read whole): one test for four vectors.
@@ -52,8 +54,25 @@ const WChar* FirstNonAscii(const WChar* P, const WChar* End) {
     P += 8;
   }
 #endif
-  while (P < End && *P < 0x80) ++P;
+  while (P < End && *P <= Last) ++P;
   return P;
+}
+
+const WChar* FirstNonAscii(const WChar* P, const WChar* End) { return FirstAbove<0x7F>(P, End); }
+
+// The bytes of N units up to U+00FF, to Out.
+void NarrowLatin1(const WChar* P, size_t N, char* Out) {
+  const WChar* const end = P + N;
+#if defined(__SSE2__)
+  while (end - P >= 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_packus_epi16(a, b));
+    P += 16;
+    Out += 16;
+  }
+#endif
+  while (P < end) *Out++ = char(*P++);
 }
 
 // Whether the N units at A and B are the same: four at a time, for the
@@ -172,11 +191,21 @@ bool THtmlParser::UnreadBytes(std::string& bytes) const {
   // Checked before anything is allocated: a text that holds a character no
   // byte stands for (any text beyond Latin-1 and windows-1252) is answered
   // at its first such character.
+  // Units up to U+00FF are passed over (and narrowed) eight and sixteen at
+  // a time; only those above are looked up.
   WStringView rest = tok.Rest();
-  for (WChar c : rest)
-    if (c >= 0x100 && ByteOfUnit(c) < 0) return false;
-  bytes.assign(rest.size(), '\0');
-  for (size_t i = 0; i < rest.size(); ++i) bytes[i] = char(ByteOfUnit(rest[i]));
+  const WChar* const end = rest.data() + rest.size();
+  for (const WChar* p = FirstAbove<0xFF>(rest.data(), end); p != end; p = FirstAbove<0xFF>(p + 1, end))
+    if (ByteOfUnit(*p) < 0) return false;
+  bytes.resize(rest.size());
+  const WChar* from = rest.data();
+  char* out = bytes.data();
+  for (const WChar* p = FirstAbove<0xFF>(from, end);; p = FirstAbove<0xFF>(p + 1, end)) {
+    NarrowLatin1(from, size_t(p - from), out + (from - rest.data()));
+    if (p == end) break;
+    out[p - rest.data()] = char(ByteOfUnit(*p));
+    from = p + 1;
+  }
   return true;
 }
 

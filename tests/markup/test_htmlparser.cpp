@@ -780,6 +780,38 @@ TEST(Charset, Latin9IsNotLatin1) {
   EXPECT_EQ(Events(*p1), "<meta charset=iso-8859-1> T(\u00A4\u20AC)");
 }
 
+TEST(Charset, LongRestRedecodedAtEveryAlignment) {
+  // The rest after a declaration is read back as bytes and decoded again
+  // in runs of ASCII; the bytes outside ASCII may stand anywhere in a run.
+  // The text is widened byte by byte, with "\u20AC" standing for 0x80 as
+  // Windows-1252 text has it; in Windows-1251 0xCF is U+041F and 0x80 is
+  // U+0402. A unit no byte stands for (U+4E2D) leaves the text alone.
+  const std::string head = "<meta charset=windows-1251><p>";
+  const std::string filler(70, 'a');
+  for (size_t at = 0; at < 40; ++at) {
+    for (const char16_t odd : {u'\u00CF', u'\u20AC', u'\u4E2D'}) {
+      WString body = W(filler);
+      body[at] = odd;
+      body[at + 17] = u'\u00CF';
+      WString decoded = body;
+      if (odd != u'\u4E2D')
+        for (char16_t& c : decoded) c = c == u'\u00CF' ? u'\u041F' : c == u'\u20AC' ? u'\u0402' : c;
+      THtmlParser p(W(head) + body);
+      EXPECT_EQ(Events(p), head.substr(0, head.size() - 3) + " <p> T(" + U8(decoded) + ")") << at;
+      EXPECT_EQ(p.CodePage, 1251u);
+    }
+  }
+  // The same from bytes, a high byte at every place of a run of sixteen.
+  for (size_t at = 0; at < 40; ++at) {
+    std::string body = filler;
+    body[at] = '\xCF';
+    auto p = THtmlParser::FromBytes(head + body);
+    WString decoded = W(filler);
+    decoded[at] = u'\u041F';
+    EXPECT_EQ(Events(*p), head.substr(0, head.size() - 3) + " <p> T(" + U8(decoded) + ")") << at;
+  }
+}
+
 TEST(Charset, Utf8WithoutDeclaration) {
   const std::string text = "Gr\xC3\xBC\xC3\x9F" "e \xE4\xB8\xAD \xF0\x9F\x98\x80";
   auto p = THtmlParser::FromBytes("<p>" + text + "</p>");
