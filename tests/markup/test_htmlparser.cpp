@@ -801,6 +801,21 @@ TEST(Charset, LongRestRedecodedAtEveryAlignment) {
       EXPECT_EQ(p.CodePage, 1251u);
     }
   }
+  // A rest longer than the blocks it is read back in, the bytes outside
+  // ASCII around the blocks' ends and last.
+  {
+    WString body(5000, u'b');
+    for (size_t at : {size_t(2047), size_t(2048), size_t(4095), size_t(4096), size_t(4097), body.size() - 1})
+      body[at] = at % 2 ? u'\u00CF' : u'\u20AC';
+    WString decoded = body;
+    for (char16_t& c : decoded) c = c == u'\u00CF' ? u'\u041F' : c == u'\u20AC' ? u'\u0402' : c;
+    THtmlParser p(W(head) + body);
+    EXPECT_EQ(Events(p), head.substr(0, head.size() - 3) + " <p> T(" + U8(decoded) + ")");
+    // A unit no byte stands for at the very end still leaves the text alone.
+    body.back() = u'\u4E2D';
+    THtmlParser q(W(head) + body);
+    EXPECT_EQ(Events(q), head.substr(0, head.size() - 3) + " <p> T(" + U8(body) + ")");
+  }
   // The same from bytes, a high byte at every place of a run of sixteen.
   for (size_t at = 0; at < 40; ++at) {
     std::string body = filler;
