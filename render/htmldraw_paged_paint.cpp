@@ -102,10 +102,12 @@ float PaintReach(TElement& E, TBaseElementStyle& S) {
     reach = std::max(reach, AbsolutePixels(m));
   }
   float beyond = 0;
-  if (S.Present.test(cssprop::BoxShadow) && !S.IsBoxShadowNone()) {
+  if (S.Present.test(cssprop::BoxShadow)) {
+    // (read once: what IsBoxShadowNone would read again)
     TShadow shadow;
     S.GetBoxShadow(shadow);
-    beyond = AbsolutePixels(shadow.OffsetY) + 3 * AbsolutePixels(shadow.Blur);
+    if (!shadow.IsEmpty() && S.GetOpacity() != 0)
+      beyond = AbsolutePixels(shadow.OffsetY) + 3 * AbsolutePixels(shadow.Blur);
   }
   if (S.Present.test(cssprop::Outline) || S.Present.test(cssprop::OutlineStyle)) {
     float offset = 0;
