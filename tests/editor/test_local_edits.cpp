@@ -397,6 +397,42 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
   }
 }
 
+// Typing into one line of a block of many lines parted by breaks keeps
+// that line's text alone for undo (not the block), coalesced over the keys
+// typed into it; undo and redo give back the markup and caret of each step
+// and leave the boxes of a whole layout.
+TEST_F(LocalEditTest, TypingInABlockOfLinesKeepsTheLineAloneForUndo) {
+  std::string lines;
+  for (int i = 0; i < 100; ++i)
+    lines += "line " + std::to_string(i) + (i == 50 ? " where the ca|ret is" : " of a pasted text") + "<br>";
+  Start(ManyParagraphs("<div>" + lines + "</div>"));
+  Editor.GetUndoStack().Clear();
+  const std::string before = Html();
+  const int32_t caret = Editor.GetCaretTextOffset();
+  const uint32_t passes = Doc->LayoutContext.LayoutPass;
+  for (char16_t ch : std::u16string(u"abc"))
+    if (!Editor.KeyDown(ch, 0, false)) Editor.CharKey(ch, 0, false);
+  const std::string typed = Html();
+  EXPECT_NE(typed.find("caabcret"), std::string::npos);
+  EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
+  ASSERT_EQ(Editor.GetUndoStack().GetCount(), 1);
+  EXPECT_LT(Editor.GetUndoStack().GetState(0).HTML.size(), 40u);
+  const auto expectWholeLayout = [&] {
+    const std::vector<float> edited = Geometry(*Doc);
+    Editor.RelayoutDocument();
+    EXPECT_TRUE(SameGeometry(edited, Geometry(*Doc)));
+  };
+  expectWholeLayout();
+  Editor.KeyDown('Z', HtShift::ssCtrl, false);
+  EXPECT_TRUE(Html() == before);
+  EXPECT_EQ(Editor.GetCaretTextOffset(), caret);
+  expectWholeLayout();
+  Editor.Redo();
+  EXPECT_TRUE(Html() == typed);
+  EXPECT_EQ(Editor.GetCaretTextOffset(), caret + 3);
+  expectWholeLayout();
+}
+
 // Rules that read an element's place among its siblings (first, last or
 // only of its type) after Enter and its undo: where the edit is laid out
 // alone, the blocks laid out read their places as they stand and the
