@@ -158,6 +158,23 @@ class THtShadowCache {
   THtShadowParams Params;  // those the square was last drawn for
 };
 
+// The blurred bitmaps of the small shadows a canvas drew last, reused for
+// a box of the same size, place within its pixel and shadow (a page of
+// alike boxes blurs the shadow of one of them).
+class THtSmallShadowCache {
+ public:
+  static constexpr size_t kEntries = 4;
+  // Larger bitmaps are blurred each time rather than kept.
+  static constexpr int64_t kMaxPixels = int64_t(1) << 18;
+  struct TEntry {
+    std::unique_ptr<THtBitmap> Bitmap;
+    THtShadowParams Params;  // those it was drawn for
+  };
+  TEntry Entries[kEntries];
+  size_t Next = 0;      // the entry the next new bitmap replaces
+  int64_t Kept = 0;     // bitmaps blurred and kept so far
+};
+
 class TElementBackground;  // the parsed CSS background of an element
 
 class THtCanvas {
@@ -311,6 +328,7 @@ class THtCanvas {
   THtCanvasState SceneMatrix = ZeroState();
   THtCanvasScene Scene;
   std::unique_ptr<THtShadowCache> ShadowCache;  // null until the first large shadow
+  std::unique_ptr<THtSmallShadowCache> SmallShadows;  // null until the first small shadow kept
 
  protected:
   // The inset form of DrawShadow, with bounded parameters.

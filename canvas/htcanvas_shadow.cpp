@@ -48,6 +48,19 @@ bool SameSquare(const THtShadowParams& a, const THtShadowParams& b) {
          a.OpaqueBackground == b.OpaqueBackground;
 }
 
+// The same bitmap for a small shadow: the same shape and shadow, and the
+// box as large and at the same place within its pixel (which the bitmap's
+// edges take in). The alpha is applied when the bitmap is drawn.
+bool SameSmallShadow(const THtShadowParams& a, const THtShadowParams& b) {
+  const auto fraction = [](float V) { return V - std::floor(V); };
+  return a.Color == b.Color && a.Radius == b.Radius && a.OffsetX == b.OffsetX && a.OffsetY == b.OffsetY &&
+         a.Blur == b.Blur && a.Kind == b.Kind &&
+         (a.OpaqueBackground && (a.BackgroundColor >> 24) == 255) ==
+             (b.OpaqueBackground && (b.BackgroundColor >> 24) == 255) &&
+         RectFWidth(a.Rect) == RectFWidth(b.Rect) && RectFHeight(a.Rect) == RectFHeight(b.Rect) &&
+         fraction(a.Rect.Left) == fraction(b.Rect.Left) && fraction(a.Rect.Top) == fraction(b.Rect.Top);
+}
+
 }  // namespace
 
 // An inset shadow falls inside the box, cast by everything around the box
@@ -106,6 +119,15 @@ void THtCanvas::DrawShadow(const THtPath* path, const THtShadowParams& original)
   if (double(RectFWidth(p.Rect)) * double(RectFHeight(p.Rect)) < 40000 && bw <= kMaxSmallShadowSide &&
       bh <= kMaxSmallShadowSide) {
     if (bw < 1 || bh < 1) return;
+    // A box shaped by a path is drawn each time; a rectangle's bitmap is
+    // kept when small.
+    const bool keep = !path && int64_t(bw) * bh <= THtSmallShadowCache::kMaxPixels;
+    if (keep && SmallShadows)
+      for (const THtSmallShadowCache::TEntry& k : SmallShadows->Entries)
+        if (k.Bitmap && SameSmallShadow(k.Params, p)) {
+          DrawBitmap(*k.Bitmap, r, {0, 0, bw, bh}, float(p.Alpha) / 255.0f);
+          return;
+        }
     std::unique_ptr<THtBitmap> b = bitmapClass.Create(bw, bh, true);
     b->FillRect({0, 0, bw, bh}, 0);
     {
@@ -127,6 +149,13 @@ void THtCanvas::DrawShadow(const THtPath* path, const THtShadowParams& original)
       c->EndDraw();
     }
     DrawBitmap(*b, r, {0, 0, bw, bh}, float(p.Alpha) / 255.0f);
+    if (keep) {
+      if (!SmallShadows) SmallShadows = std::make_unique<THtSmallShadowCache>();
+      THtSmallShadowCache::TEntry& k = SmallShadows->Entries[SmallShadows->Next++ % THtSmallShadowCache::kEntries];
+      k.Bitmap = std::move(b);
+      k.Params = p;
+      ++SmallShadows->Kept;
+    }
     return;
   }
 

@@ -784,6 +784,14 @@ bool RelayoutRun(THtDocument& D, TElement* Parent, int32_t First, int32_t Tail, 
                                             f->Lines[size_t(ln - 1)].ExtraBelow
                                       : 0;
   if (!next && ln == lp + 1) return false;
+  // A run that ends Parent: a bottom margin of its last block went through
+  // Parent's bottom edge when Parent's lines were placed (the last line
+  // gave it up, Parent's own margin took it), and the new last block's may.
+  const bool endCollapses = !next && Parent->CanCollapseMargin(2) && !Parent->HasFlag(nfHeightFromContent) &&
+                            !Parent->HasFlag(nfHeightDefinite);
+  // (unknown where the edit took the old last block out of the tree)
+  TElement* const oldEnd = endCollapses ? LineHolder(f, ln - 1) : nullptr;
+  const bool oldEndThrough = endCollapses && (!oldEnd || oldEnd->MarginBottom != 0);
 
   // What the run painted lay below the block before it; when nothing
   // after it moves, above the block after it.
@@ -850,6 +858,7 @@ bool RelayoutRun(THtDocument& D, TElement* Parent, int32_t First, int32_t Tail, 
   for (TStyledHTMLNode* a = Parent; a; a = a->StyledParent())
     if (auto* e = dynamic_cast<TElement*>(a); e && e->GetLayoutMemo()) e->GetLayoutMemo()->InsideEpoch = 0;
   float dy = 0;
+  bool throughEnd = false;
   {
     THtFlagScope running(D.LayoutRunning);
     std::lock_guard lock(D.StyleLock);
@@ -893,6 +902,7 @@ bool RelayoutRun(THtDocument& D, TElement* Parent, int32_t First, int32_t Tail, 
     f->Lines.insert(f->Lines.begin() + (lp + 1), size_t(k), THtLineInfo{});
     // The vertical pass of each, placed as a line of Parent places it.
     float y = 0;
+    const float flowX = f->X, flowY = f->Y;
     if (prev) {
       const THtLineInfo& pl = f->Lines[size_t(lp)];
       y = pl.Top + pl.Height + pl.ExtraBelow;
@@ -922,6 +932,13 @@ bool RelayoutRun(THtDocument& D, TElement* Parent, int32_t First, int32_t Tail, 
       b->X = 0;
       b->Y = y;
       c->OffsetBoxRect(b->X - c->BoxRect.Left, y - c->BoxRect.Top);
+      // The flow stands at the block's line, as Parent's vertical pass
+      // leaves it for the block's own: blocks inside that collapse their
+      // margins through it ask Parent's flow for its neighbours. (A paint
+      // since the last layout left the flow's place at its paint origin.)
+      f->LineIndex = li;
+      f->X = 0;
+      f->Y = y;
       c->LayoutVertical();
       if (c->ContentHeight <= 0) return false;  // its margins may collapse through it
       f->UsedWidth = std::max(f->UsedWidth, CeilCoord(c->ContentWidth + c->GetHorzPadding() + c->GetHorzMarginBorder()));
@@ -933,6 +950,10 @@ bool RelayoutRun(THtDocument& D, TElement* Parent, int32_t First, int32_t Tail, 
       b->Flags |= lbPlaced;
       y = line.Top + line.Height;
     }
+    // (where the pass over all of Parent's lines leaves it)
+    f->LineIndex = f->GetLineCount() - 1;
+    f->X = flowX;
+    f->Y = flowY;
     // The block after the run collapses its top margin with the last new
     // one; the lines from it on move by the difference.
     if (next) {
@@ -947,9 +968,14 @@ bool RelayoutRun(THtDocument& D, TElement* Parent, int32_t First, int32_t Tail, 
         }
     } else {
       dy = y - oldBottom;
+      // Collapsing it through Parent's bottom is what Parent's own pass
+      // does: Parent is laid out again as a block among its siblings.
+      throughEnd = oldEndThrough || (endCollapses && k > 0 && blocks.back()->MarginBottom != 0);
     }
-    for (TElement* c : blocks) c->AfterLayout();
+    if (!throughEnd)
+      for (TElement* c : blocks) c->AfterLayout();
   }
+  if (throughEnd) return climb();
   // An edit that only takes blocks out leaves an empty run: what follows
   // moves up to the block before the gap.
   TElement* last = blocks.empty() ? prev : blocks.back();

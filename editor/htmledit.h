@@ -241,6 +241,10 @@ class THtmlEditorCore {
   // First to Last and may add or take away siblings among them: the
   // snapshot holds those blocks alone, not their parent.
   bool SaveUndoRange(TElement* First, TElement* Last, THtUndoKind Kind);
+  // The snapshot before a character typed into Text: of its parent, or of
+  // Text alone where the parent holds kTypingRangeChildren children or more.
+  static constexpr int32_t kTypingRangeChildren = 64;
+  bool SaveTypingUndoState(TTextElement* Text);
   // After an edit: records where it left the caret, which a redo of the
   // step restores.
   void FinishUndoStep();

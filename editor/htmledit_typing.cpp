@@ -344,7 +344,7 @@ void THtmlEditorCore::AddChar(char16_t Ch) {
       TypeIntoNewText(Ch, nullptr, nullptr);
       return;
     }
-    SaveUndoState(t->GetParentElement(), THtUndoKind::ukTyping);
+    SaveTypingUndoState(t);
     // The character goes into the text as it shows: white space of the
     // source stays collapsible.
     WString text = EditingText(t);

@@ -128,6 +128,15 @@ void THtEditorStateStack::Append(std::unique_ptr<THtEditorState> State) {
   while (int32_t(States.size()) > THtmlEditorCore::kUndoDepth) States.erase(States.begin());
 }
 
+bool THtEditorStateStack::Coalesces(THtUndoKind Kind) const {
+  // Typing coalesces while it stays in the same text element; deleting
+  // never does.
+  if (Kind != THtUndoKind::ukTyping || States.empty()) return false;
+  const THtEditorState& top = *States.back();
+  TTextElement* typing = Editor.CaretTextElement();
+  return top.Kind == THtUndoKind::ukTyping && typing && top.TypingElement == typing;
+}
+
 bool THtEditorStateStack::Push(TElement* Node, THtUndoKind Kind) {
   if (Editor.Previewing || !Editor.GetDocument()) return false;
   THtDocument& doc = *Editor.GetDocument();
@@ -140,13 +149,7 @@ bool THtEditorStateStack::Push(TElement* Node, THtUndoKind Kind) {
       }
   if (Node == &doc) Node = nullptr;
   TTextElement* typing = Editor.CaretTextElement();
-  // Typing coalesces while it stays in the same text element; deleting
-  // never does.
-  if (Kind == THtUndoKind::ukTyping && !States.empty()) {
-    const THtEditorState& top = *States.back();
-    if (top.Kind == THtUndoKind::ukTyping && typing && top.TypingElement == typing)
-      return false;
-  }
+  if (Coalesces(Kind)) return false;
   auto state = std::make_unique<THtEditorState>(Editor, Node);
   state->Kind = Kind;
   Editor.NoteIndexSubtree(state->NodeIndex < 0 ? nullptr : Node);
@@ -164,8 +167,10 @@ bool THtEditorStateStack::PushRange(TElement* First, TElement* Last, THtUndoKind
   if (!parent || !Last || Last->GetParentElement() != parent || Last->GetIndex() < First->GetIndex() ||
       !doc.Body || Editor.NodeIndexer.IndexOf(doc, parent) < 0 || parent == doc.Body->GetParentElement())
     return Push(parent ? parent : First, Kind);
+  if (Coalesces(Kind)) return false;
   auto state = std::make_unique<THtEditorState>(Editor, First, Last);
   state->Kind = Kind;
+  if (Kind == THtUndoKind::ukTyping || Kind == THtUndoKind::ukDeleting) state->TypingElement = Editor.CaretTextElement();
   Editor.NoteIndexRange(parent, state->RangeFirst, parent->GetCount() - state->RangeTail);
   Append(std::move(state));
   return true;
@@ -352,6 +357,18 @@ bool THtmlEditorCore::SaveUndoRange(TElement* First, TElement* Last, THtUndoKind
   if (parent && Last && Last->GetParentElement() == parent)
     NoteEditRange(parent, First->GetIndex(), parent->GetCount() - 1 - Last->GetIndex());
   const bool pushed = First && UndoStack.PushRange(First, Last, Kind);
+  RedoStack.Clear();
+  SetModified(true);
+  return pushed;
+}
+
+bool THtmlEditorCore::SaveTypingUndoState(TTextElement* Text) {
+  TElement* parent = Text->GetParentElement();
+  // A block of many children (lines parted by breaks, as pasted plain text
+  // gives): the text alone, whose markup is read back in its place.
+  if (!parent || parent->GetCount() < kTypingRangeChildren) return SaveUndoState(parent, THtUndoKind::ukTyping);
+  NoteEditScope(parent);
+  const bool pushed = UndoStack.PushRange(Text, Text, THtUndoKind::ukTyping);
   RedoStack.Clear();
   SetModified(true);
   return pushed;

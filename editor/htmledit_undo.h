@@ -79,6 +79,9 @@ class THtEditorStateStack {
   bool PushRange(TElement* First, TElement* Last, THtUndoKind Kind);
   void Pop(bool Invalidate);
   void DiscardTop();
+  // Typing of Kind that goes on in the text element of the last state, as
+  // the caret stands: it adds no state of its own.
+  bool Coalesces(THtUndoKind Kind) const;
   void Clear() { States.clear(); }
   int32_t GetCount() const { return int32_t(States.size()); }
   const THtEditorState& GetState(int32_t I) const { return *States[size_t(I)]; }

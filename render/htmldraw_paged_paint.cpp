@@ -7,6 +7,7 @@
 #include "canvas/htcanvas_contract.h"
 #include "render/htmldraw.h"
 #include "css/htmlcss_propids.h"
+#include "css/htmlcss_decoration.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw_flow.h"
 
@@ -36,7 +37,7 @@ void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First
   // Boxes and text may reach beyond their line (overflow, shadows): lines
   // are left out only when they end a whole window above the area or
   // start below it.
-  const float reach = std::max(bottom - top, 64.0f);
+  const float reach = std::max(bottom - top, kLineReach);
   const std::vector<THtLineInfo>& lines = Flow.Lines;
   size_t firstShown, lastShown;
   if (!columns) {
@@ -67,21 +68,67 @@ void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First
   LastLine = int32_t(lastShown) - 1;
 }
 
-void CollectFarBlocks(TFlow& Flow, std::vector<THtLineBlock*>& Far, bool MarkPainted) {
+namespace {
+
+// A length given in absolute units (not a share of anything), in pixels;
+// infinite otherwise.
+float AbsolutePixels(TMeasure M) {
+  if (M.IsAuto()) return 0;
+  if (M.Unit == TMeasureUnit::muPercent || M.Calc) return std::numeric_limits<float>::infinity();
+  return std::fabs(M.ToPixels());
+}
+
+// How many rows above or below its line a box of a flow may paint: its
+// relative offset, then its shadow (offset and three times its blur, as
+// the canvas draws it) or its outline (outside by its offset). The box
+// paints elsewhere (infinite) when transformed, positioned otherwise,
+// floating or holding boxes out of flow; not a number never counts as
+// near.
+float PaintReach(TElement& E, TBaseElementStyle& S) {
   using enum TElementPosition;
+  constexpr float kFar = std::numeric_limits<float>::infinity();
+  // (a float is declared: the look-up of its value is left to the few
+  // styles that have one)
+  if ((S.Position != epStatic && S.Position != epRelative) ||
+      (S.Present.test(cssprop::Float) && S.GetFloat() != TFloat::fNone) || E.HasFlag(nfHasOutOfFlow) ||
+      S.HasTransform())
+    return kFar;
+  float reach = 0;
+  if (S.Position == epRelative) {
+    TMeasure m;
+    S.GetTopMeasure(m);
+    reach = AbsolutePixels(m);
+    S.GetBottomMeasure(m);
+    reach = std::max(reach, AbsolutePixels(m));
+  }
+  float beyond = 0;
+  if (S.Present.test(cssprop::BoxShadow)) {
+    // (read once: what IsBoxShadowNone would read again)
+    TShadow shadow;
+    S.GetBoxShadow(shadow);
+    if (!shadow.IsEmpty() && S.GetOpacity() != 0)
+      beyond = AbsolutePixels(shadow.OffsetY) + 3 * AbsolutePixels(shadow.Blur);
+  }
+  if (S.Present.test(cssprop::Outline) || S.Present.test(cssprop::OutlineStyle)) {
+    float offset = 0;
+    if (!S.GetNumber(cssprop::OutlineOffset, offset, false, false)) offset = 0;
+    beyond = std::max(beyond, std::fabs(offset) + 1);
+  }
+  return reach + beyond;
+}
+
+}  // namespace
+
+void CollectFarBlocks(TFlow& Flow, std::vector<THtLineBlock*>& Far, bool MarkPainted) {
   for (THtLineBlock* b = Flow.FirstBlock; b; b = b->Next) {
     TElement* e = b->Element;
     if ((b->Flags & (lbSkipped | lbInlineEnd | lbText)) || !e || e->IsTextNode()) continue;
     if (MarkPainted) e->SetFlag(nfPainted, true);
     TBaseElementStyle* s = e->GetStyle();
     if (!s) continue;
-    // (a float is declared: the look-up of its value is left to the few
-    // styles that have one)
-    if (s->Position != epStatic || (s->Present.test(cssprop::Float) && s->GetFloat() != TFloat::fNone) ||
-        e->HasFlag(nfHasOutOfFlow) ||
-        s->HasTransform() || !s->IsBoxShadowNone() || s->Present.test(cssprop::Outline) ||
-        s->Present.test(cssprop::OutlineStyle))
-      Far.push_back(b);
+    // A box that paints within the rows a narrowed walk takes in around
+    // the lines it shows is painted with its line.
+    if (!(PaintReach(*e, *s) < kLineReach)) Far.push_back(b);
   }
 }
 

@@ -15,6 +15,11 @@ class THtCanvas;
 class THtLineBlock;
 class THtPagedWalk;
 
+// The rows around the shown lines that a narrowed walk takes in at least:
+// boxes and text may paint a little beyond their line (overflow, shadows,
+// outlines, small relative offsets).
+constexpr float kLineReach = 64;
+
 // Narrows a walk of Flow (whose origin in canvas coordinates is its X and
 // Y) to the lines that Canvas's update area may show: First becomes the
 // first block of the first such line and LastLine the index of the last.
@@ -27,8 +32,9 @@ void VisibleLineRange(TFlow& Flow, const THtCanvas& Canvas, THtLineBlock*& First
                       THtPagedWalk* Walk = nullptr);
 
 // Appends the blocks of Flow that may paint away from their own line to
-// Far, in chain order: positioned and transformed boxes, floats, boxes with
-// shadows or outlines, and boxes with out-of-flow content inside.
+// Far, in chain order: positioned and transformed boxes, floats, boxes
+// with out-of-flow content inside, and boxes whose shadow, outline or
+// relative offset reaches kLineReach or more beyond their line.
 // MarkPainted: every box of the flow is marked as having been through a
 // paint pass, as a walk of the whole flow would mark it (hit testing finds
 // only such boxes).

@@ -18,7 +18,8 @@ namespace ht {
 void TElement::PaintBoxShadow(const TPaintContext& P, TShadow& Shadow) {
   THtCanvas* canvas = P.Canvas;
   TBaseElementStyle* s = GetStyle();
-  if (!canvas || !s || s->IsBoxShadowNone()) return;
+  // (the shadow as the caller read it: not read again)
+  if (!canvas || !s || Shadow.IsEmpty() || s->GetOpacity() == 0) return;
   TRectF b;
   if (Tag == u"body" && Document) {
     Document->DocumentElement()->GetBorderBoxRect(b);

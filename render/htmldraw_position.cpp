@@ -698,9 +698,9 @@ bool TElement::IntersectsPaintRect(const TPaintContext& P) {
   GetBorderBoxRect(r);
   const float dx = P.OffsetX, dy = P.OffsetY;
   r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
-  if (!Style->IsBoxShadowNone()) {
-    TShadow shadow;
-    Style->GetBoxShadow(shadow);
+  TShadow shadow;
+  if (Style->Present.test(cssprop::BoxShadow)) Style->GetBoxShadow(shadow);
+  if (Style->Present.test(cssprop::BoxShadow) && !shadow.IsEmpty() && Style->GetOpacity() != 0) {
     const float grow = std::max(std::fabs(shadow.OffsetX.ToPixels()), std::fabs(shadow.OffsetY.ToPixels())) +
                        shadow.Blur.ToPixels();
     r = {r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};

@@ -247,3 +247,46 @@ TEST_F(DocumentPaint, SmallRepaintsOfALongFlowFindItsFarBlocks) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// Boxes whose shadow, outline or relative offset stays within a few dozen
+// rows of their line are painted with their line: a small repaint of a long
+// flow of them enters the boxes around the band it shows, not every such
+// box of the flow. Those that reach further (a shadow or an offset of
+// hundreds of rows) are still found and painted where they reach.
+TEST_F(DocumentPaint, BoxesPaintingNearTheirLineAreWalkedWithIt) {
+  static const char16_t* const kNear[] = {u"box-shadow:2px 2px 4px #888", u"outline:1px solid #48c",
+                                          u"position:relative;left:4px;top:3px"};
+  std::u16string body;
+  for (int i = 0; i < 300; ++i) {
+    std::u16string style = kNear[i % 3];
+    // Line 50 (rows 1,000 to 1,020) casts its shadow 480 rows down, line
+    // 60 is moved 460 rows down: both into the band.
+    if (i == 50) style = u"box-shadow:0 480px 0 #00f";
+    if (i == 60) style = u"position:relative;top:460px;background:#0f0";
+    body += u"<p style='" + style + u"'>" + Utf8ToWide(std::to_string(i)) + u"</p>";
+  }
+  Load(body, u"body{margin:0} p{margin:0;height:20px}");
+  Doc->Transparent = true;
+  PaintView();
+  Records();
+  int32_t entered = 0;
+  Doc->OnPaintElement = [&](TElement* E) { entered += E->Tag == u"p"; };
+  // The band of the view 1,450 to 1,750 px down the page.
+  PaintView({0, 50, 800, 350}, -1400);
+  // The lines of the band and of a band's height above and below it (45),
+  // and the two that reach into it.
+  EXPECT_LE(entered, 50);
+  bool shadow = false, moved = false;
+  for (const std::string& r : Records()) {
+    shadow = shadow || (r.starts_with("shadow") && r.find("FF0000FF") != std::string::npos);
+    moved = moved || (r.starts_with("fillrect") && r.ends_with("FF00FF00"));
+  }
+  EXPECT_TRUE(shadow);
+  EXPECT_TRUE(moved);
+}
+
+}  // namespace
+}  // namespace ht

@@ -258,6 +258,18 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
       {aPasteParagraphUndoRedo, true, "<section><h2>title</h2><div><div><p>before</p></div><div><p id=m>in a d|iv</p></div><div><p>next</p></div></div></section><p>after</p>"},
       {aEnterUndoRedo, true, "<ul><li>outer<ul><li>one</li><li id=m>inn|er</li><li>three</li></ul></li><li>next</li></ul>"},
       {aEnter, true, "<main><section><h2>Section 1</h2><div class=\"part\"><div><p>Paragraph 1 of section 1 has a <b>bold</b> word</p></div><div><p id=m>Paragraph 2 of section 1 has| a <b>bold</b> word, a <a href=\"#s1\">link</a> and more words after them.</p></div><div><p>Paragraph 3</p></div></div></section><section><h2>Section 2</h2><div class=\"part\"><div><p>Paragraph 1</p></div></div></section></main>"},
+      // The same with margins on the paragraphs, which collapse through
+      // the divs around them: the blocks inside the div laid out again
+      // read their neighbours from the line of the div's parent that holds
+      // it (a paint since the last layout leaves that flow elsewhere).
+      {aEnter, true, "<section><h2>title</h2><div><div><p>before</p></div><div><p id=m>in a d|iv</p></div><div><p>next</p></div></div></section><p>after</p><style>p{margin:16px 0}</style>"},
+      {aEnterUndoRedo, true, "<section><h2>title</h2><div><div><p id=m>in a d|iv</p></div><div><p>next</p></div></div></section><p>after</p><style>p{margin:16px 0}</style>"},
+      {aPasteParagraphUndoRedo, true, "<section><h2>title</h2><div><div><p>before</p></div><div><p id=m>in a d|iv</p></div><div><p>next</p></div></div></section><p>after</p><style>p{margin:16px 0}</style>"},
+      {aEnter, true, "<section><h2>title</h2><div><div><p>before</p></div><div><p id=m>in a d|iv</p></div></div></section><p>after</p><style>p{margin:16px 0}</style>"},
+      // A paragraph that ends its section, its bottom margin through the
+      // section's bottom.
+      {aEnter, true, "<section><h2>title</h2><p>first</p><p id=m>at the e|nd</p></section><p>after</p><style>p{margin:16px 0}</style>"},
+      {aEnterUndoRedo, true, "<section><h2>title</h2><p>first</p><p id=m>at the e|nd</p></section><p>after</p><style>p{margin:16px 0}</style>"},
       // An item whose minimum height its content passes by the new item.
       {aEnterUndoRedo, false, "<ul><li style='min-height:60px'>outer<ul><li>one</li><li id=m>inn|er</li></ul></li><li>next</li></ul>"},
   };
@@ -383,6 +395,42 @@ TEST_F(LocalEditTest, EditsInOneParagraphLayOutThatParagraphAlone) {
     EXPECT_TRUE(SameGeometry(edited, full));
     EXPECT_TRUE(editedTexts == GeneratedTexts(*Doc));
   }
+}
+
+// Typing into one line of a block of many lines parted by breaks keeps
+// that line's text alone for undo (not the block), coalesced over the keys
+// typed into it; undo and redo give back the markup and caret of each step
+// and leave the boxes of a whole layout.
+TEST_F(LocalEditTest, TypingInABlockOfLinesKeepsTheLineAloneForUndo) {
+  std::string lines;
+  for (int i = 0; i < 100; ++i)
+    lines += "line " + std::to_string(i) + (i == 50 ? " where the ca|ret is" : " of a pasted text") + "<br>";
+  Start(ManyParagraphs("<div>" + lines + "</div>"));
+  Editor.GetUndoStack().Clear();
+  const std::string before = Html();
+  const int32_t caret = Editor.GetCaretTextOffset();
+  const uint32_t passes = Doc->LayoutContext.LayoutPass;
+  for (char16_t ch : std::u16string(u"abc"))
+    if (!Editor.KeyDown(ch, 0, false)) Editor.CharKey(ch, 0, false);
+  const std::string typed = Html();
+  EXPECT_NE(typed.find("caabcret"), std::string::npos);
+  EXPECT_EQ(Doc->LayoutContext.LayoutPass, passes);
+  ASSERT_EQ(Editor.GetUndoStack().GetCount(), 1);
+  EXPECT_LT(Editor.GetUndoStack().GetState(0).HTML.size(), 40u);
+  const auto expectWholeLayout = [&] {
+    const std::vector<float> edited = Geometry(*Doc);
+    Editor.RelayoutDocument();
+    EXPECT_TRUE(SameGeometry(edited, Geometry(*Doc)));
+  };
+  expectWholeLayout();
+  Editor.KeyDown('Z', HtShift::ssCtrl, false);
+  EXPECT_TRUE(Html() == before);
+  EXPECT_EQ(Editor.GetCaretTextOffset(), caret);
+  expectWholeLayout();
+  Editor.Redo();
+  EXPECT_TRUE(Html() == typed);
+  EXPECT_EQ(Editor.GetCaretTextOffset(), caret + 3);
+  expectWholeLayout();
 }
 
 // Rules that read an element's place among its siblings (first, last or

@@ -300,3 +300,55 @@ TEST(QtCanvas, LargeShadowsReuseTheirSquare) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// A small shadow of a box as large as the last ones, at the same place
+// within its pixel, is drawn from the bitmap blurred for them: a page of
+// alike boxes blurs one shadow. The pixels are those of a fresh blur.
+TEST(QtCanvas, SmallShadowsOfAlikeBoxesBlurOnce) {
+  struct TTarget {
+    QImage Image{400, 300, QImage::Format_ARGB32_Premultiplied};
+    std::unique_ptr<THtCanvas> Canvas = HtCanvasLazarusClass().Create();
+    TTarget() {
+      Image.fill(Qt::white);
+      THtCanvasScene scene;
+      scene.Init({0, 0, 400, 300}, reinterpret_cast<uintptr_t>(static_cast<QPaintDevice*>(&Image)));
+      Canvas->BeginDraw(scene);
+    }
+  };
+  THtShadowParams p;
+  p.Blur = 4;
+  p.OffsetX = p.OffsetY = 2;
+  p.Color = 0xFF404040;
+  p.Kind = 1;
+  const auto at = [&](float X, float Y, float W) {
+    THtShadowParams q = p;
+    q.Rect = {X, Y, X + W, Y + 20.5f};
+    return q;
+  };
+  TTarget kept;
+  kept.Canvas->DrawShadow(nullptr, at(10, 10.25f, 300));
+  kept.Canvas->DrawShadow(nullptr, at(20, 150.25f, 300));
+  ASSERT_NE(kept.Canvas->SmallShadows, nullptr);
+  EXPECT_EQ(kept.Canvas->SmallShadows->Kept, 1);
+  // Another width, another place within the pixel, another colour: blurred
+  // anew.
+  kept.Canvas->DrawShadow(nullptr, at(20, 100.25f, 280));
+  kept.Canvas->DrawShadow(nullptr, at(20, 100.5f, 300));
+  p.Color = 0xFF0000FF;
+  kept.Canvas->DrawShadow(nullptr, at(20, 100.25f, 300));
+  EXPECT_EQ(kept.Canvas->SmallShadows->Kept, 4);
+  kept.Canvas->EndDraw();
+
+  p.Color = 0xFF404040;
+  TTarget fresh;
+  fresh.Canvas->DrawShadow(nullptr, at(20, 150.25f, 300));
+  fresh.Canvas->EndDraw();
+  for (int y = 140; y < 200; ++y)
+    for (int x = 0; x < 400; ++x) ASSERT_EQ(kept.Image.pixel(x, y), fresh.Image.pixel(x, y)) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace ht
