@@ -671,8 +671,9 @@ inline uint32_t DeclarationNameHash(WStringView Name) { return CSSNameHash(Name.
       }
     }
     // Blocks of more than one declaration mostly have up to four: their
-    // list is allocated once.
-    if (decls.size() == 1) decls.ReserveFixed<4>();
+    // list is given room once.
+    if (decls.size() == decls.capacity()) [[unlikely]]
+      MakeDeclarationRoom();
     decls.push_back(std::move(Value));
     return;
   }
@@ -693,8 +694,34 @@ void TCSSParser::StoreIndexed(std::unique_ptr<TCSSValue> Value) {
     slot.Hash = hash;
     ++NameCount_;
   }
+  if (decls.size() == decls.capacity()) MakeDeclarationRoom();
   decls.push_back(std::move(Value));
   slot.Place = uint32_t(decls.size());
+}
+
+TCSSArena* TCSSParser::SectionArena() const {
+  TCSSArena* const arena = css_arena_internal::tCurrent;
+  return arena && Section && css_arena_internal::InArena(Section.get()) ? arena : nullptr;
+}
+
+void TCSSParser::MakeDeclarationRoom() {
+  TCSSValueList& decls = Section->Declarations;
+  const size_t count = decls.size() < 4 ? 4 : 2 * decls.size();
+  if (TCSSArena* arena = SectionArena())
+    CSSArenaGrowList(*arena, decls, count);
+  else if (count == 4)
+    decls.ReserveFixed<4>();
+  else
+    decls.reserve(count);
+}
+
+void TCSSParser::MakeSelectorRoom() {
+  auto& items = Section->Selectors.Items;
+  const size_t count = 2 * items.size();
+  if (TCSSArena* arena = SectionArena())
+    CSSArenaGrowList(*arena, items, count);
+  else
+    items.reserve(count);
 }
 
 TCSSParser::TNameSlot& TCSSParser::NameSlot(WStringView Name, uint32_t Hash) {

@@ -166,6 +166,15 @@ class TCSSParser {
   // the same name is removed.
   // Name is its name as written.
   void StoreDeclaration(std::unique_ptr<TCSSValue> Value, WStringView Name);
+  // Gives the section's declarations room for more than they hold: four,
+  // then twice as many, in the sheet's arena when the section was made
+  // there (see SectionArena), else in the pool.
+  [[gnu::noinline]] void MakeDeclarationRoom();
+  // The same for the section's selectors.
+  [[gnu::noinline]] void MakeSelectorRoom();
+  // The arena current on this thread when Section was made in it; null
+  // otherwise (a section of a style attribute, or one a caller made).
+  TCSSArena* SectionArena() const;
   // StoreDeclaration for a block too large to be searched: through the
   // name index (out of line, as the few large blocks are).
   [[gnu::noinline]] void StoreIndexed(std::unique_ptr<TCSSValue> Value);
