@@ -146,7 +146,7 @@ class TCSSParser {
   void ParseAtRule();
   void ParseImport();
   void ParseMedia();
-  bool NextMediaToken(TCSSMediaSet& Set);
+  bool NextMediaToken();
   void ReadMediaFeature(TCSSMediaSet& Set);
   // Inline in ParseDeclarationBlock, its one caller.
   [[gnu::always_inline]] inline void ParseDeclaration();
@@ -219,6 +219,10 @@ class TCSSParser {
   void ClearNames();
   // The tokens of the selector being read are the first SelectorCount_.
   std::vector<TCSSSelectorToken> SelectorTokens_;
+  // The tokens of the @media prelude being read, views all: kept from
+  // prelude to prelude and copied into the media set once, at their
+  // number, rather than grown in the set token by token.
+  TCSSTokens MediaTokens_;
   size_t SelectorCount_ = 0;
   uint32_t PlainSelectors_ = 0;  // see PlainSelectors
   // What the rules and media sets read keep of the tokenizer's store: the

@@ -351,6 +351,14 @@ TEST_F(CSSParserTest, MediaQueries) {
       {u"@media PROJECTION, Handheld, tv, Braille, aURAL, ALL{a{top:0}}",
        {cmProjection, cmHandheld, cmTV, cmBraille, cmAural, cmAll}, 0, 0, 0, 0},
       {u"@media projections, screenscreenscreen, t, pr1nt, scr\u00e9en{a{top:0}}", {cmUnknown}, 0, 0, 0, 0},
+      // A type named by a token that is no name, alone; texts of several
+      // tokens, or too long, name none.
+      {u"@media 'print'{a{top:0}}", {cmPrint}, 0, 0, 0, 0},
+      {u"@media 'pr' 'int'{a{top:0}}", {cmUnknown}, 0, 0, 0, 0},
+      {u"@media 'screen' 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx', 'tv'{a{top:0}}",
+       {cmTV}, 0, 0, 0, 0},
+      {u"@media 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' tv 'print'{a{top:0}}", {cmTV}, 0, 0,
+       0, 0},
   };
   for (const TMediaCase& c : cases) {
     auto sheet = ParseSheet(WString(c.Css) + u" b{top:1px}");
