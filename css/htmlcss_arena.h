@@ -136,6 +136,19 @@ inline void CSSArenaPrefetchNext() {
   HtPoolPrefetchNext<Size + css_arena_internal::kHeader>();
 }
 
+// Moves the elements of List (a THtSmallVector) to a block of room for
+// Count carved from Arena, which the list uses without freeing it: the
+// lists of an object made in the arena grow there, beside it, rather than
+// in blocks of the pool that freeing the object gives back one by one.
+// The block left behind (of the arena or the pool) is given back as the
+// list would give it back; the arena's room it took stays with the arena.
+template <class TList>
+void CSSArenaGrowList(TCSSArena& Arena, TList& List, size_t Count) {
+  using T = typename TList::value_type;
+  static_assert(alignof(T) <= TCSSArena::kAlign);
+  List.UseBlock(static_cast<T*>(Arena.Allocate(Count * sizeof(T))), Count);
+}
+
 // Makes Arena (null for the pool) the one the objects of the arena classes
 // are made in on this thread, until the scope ends.
 class TCSSArenaScope {

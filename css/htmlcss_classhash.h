@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "base/htutils_ascii.h"
 #include "css/htmlcss_selectors.h"
 
 namespace ht {
@@ -132,9 +133,28 @@ static_assert(OddInverse(63689u) * 63689u == 1u);
 
 }  // namespace cssclasshash
 
+namespace cssclasshash {
+
+// ShareClass's way for a name with capitals whose hash (of the name
+// lower-cased) is known: the lower-cased name is kept by Store, beside the
+// source text, and the record is a view of it.
+[[gnu::noinline]] inline void ShareLoweredClass(TCSSSelector& S, WStringView Name, uint32_t Hash,
+                                                TCSSTextStore& Store) {
+  const size_t n = Name.size();
+  WChar* lower = Store.Room(n);
+  for (size_t i = 0; i < n; ++i) lower[i] = AsciiLower(Name[i]);
+  TCSSClassRec& rec = S.Classes.emplace_back(&S);
+  rec.Hash = Hash;
+  rec.Name.SetViewOverView(lower, n);  // a new record's name has nothing to give back
+}
+
+}  // namespace cssclasshash
+
 // TCSSSelector::ShareClass, inline: a name of plain characters without
-// capitals (nearly every class name) stays a view, with its hash; any
-// other goes the general way (then false).
+// capitals (nearly every class name) stays a view, with its hash, and one
+// with capitals becomes a view of its lower-cased copy in Store (a
+// framework written in camel case names its classes so); any other goes
+// the general way (then false: the name may have a text of its own).
 [[gnu::always_inline]] inline bool ShareClassInline(TCSSSelector& S, WStringView Name, TCSSTextStore* Store) {
   const size_t n = Name.size();
   if (n - 1 < cssclasshash::kTableChars && Name.front() > 0x20 && Name.back() > 0x20) [[likely]] {
@@ -144,6 +164,10 @@ static_assert(OddInverse(63689u) * 63689u == 1u);
       TCSSClassRec& rec = S.Classes.emplace_back(&S);
       rec.Hash = h;
       rec.Name.SetViewOverView(Name.data(), n);  // a new record's name has nothing to give back
+      return true;
+    }
+    if (Store) {
+      cssclasshash::ShareLoweredClass(S, Name, h, *Store);
       return true;
     }
   }

@@ -256,6 +256,17 @@ void TCSSValue::GetAsText(WString& Text) const {
 
 namespace {
 
+// A new expression read from Tokens, with its count, in one block of the
+// small-block pool: a sheet reads them by the hundred, and many are equal
+// to one its rule holds and freed straight away.
+std::shared_ptr<const TCSSCalcExpr> MakeCalcExpr(const TCSSTokens& Tokens) {
+  return std::allocate_shared<const TCSSCalcExpr>(THtPoolAllocator<TCSSCalcExpr>(), Tokens);
+}
+
+}  // namespace
+
+namespace {
+
 // Gives the class names of S, of the compounds to its left and of its
 // negations texts of their own.
 void OwnClassNames(TCSSSelector& S) {
@@ -293,7 +304,7 @@ void TCSSSection::AppendValue(const TCSSValue& Declaration) {
   for (TMeasureCalc* calc : {&copy->Measure.Calc, second ? &second->Calc : nullptr}) {
     if (!calc || !*calc) continue;
     std::shared_ptr<const TCSSCalcExpr> expr =
-        calc->Expr() ? calc->Expr()->shared_from_this() : std::make_shared<const TCSSCalcExpr>(*calc->Tokens());
+        calc->Expr() ? calc->Expr()->shared_from_this() : MakeCalcExpr(*calc->Tokens());
     *calc = expr.get();
     AddCalcObject(std::move(expr));
   }
@@ -335,7 +346,7 @@ void TCSSSection::GetPropertyTokens(std::string_view Name, TCSSTokens& Tokens) c
 }
 
 const TCSSCalcExpr* TCSSSection::ShareCalc(const TCSSTokens& Tokens) {
-  auto expr = std::make_shared<const TCSSCalcExpr>(Tokens);
+  auto expr = MakeCalcExpr(Tokens);
   // The members of one shorthand come one after the other, and an
   // expansion made again reads the rule's expressions in their order: a
   // look at the last few finds them.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/htutils_smallvec.h"
 #include "css/htmlcss_cursor.h"
 #include "css/htmlcss_types.h"
 
@@ -61,12 +62,15 @@ class TCSSCalcExpr : public std::enable_shared_from_this<TCSSCalcExpr> {
   };
   // Reads Tokens as TMeasure::EvaluateCalc does, from the third token on.
   explicit TCSSCalcExpr(const TCSSTokens& Tokens);
-  const std::vector<TItem>& Items() const { return items_; }
+  // Most expressions read a few items ("calc(100% - 2rem)" three): they
+  // stay inside the expression.
+  using TItems = THtSmallVector<TItem, 6>;
+  const TItems& Items() const { return items_; }
   size_t Hash() const { return hash_; }
   bool operator==(const TCSSCalcExpr& Other) const { return hash_ == Other.hash_ && items_ == Other.items_; }
 
  private:
-  std::vector<TItem> items_;
+  TItems items_;
   size_t hash_ = 0;
 };
 

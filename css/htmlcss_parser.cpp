@@ -272,14 +272,15 @@ void LookUpMedia(WStringView Text, TCSSMediaTypes& Types) {
 }  // namespace
 
 // Reads the next token of an @media prelude through the tokenizer's token
-// and records it in Set's tokens, as TCSSMediaSet::AddNextToken does, but
-// with the parser's inline reading and a view for a text.
-[[gnu::always_inline]] inline bool TCSSParser::NextMediaToken(TCSSMediaSet& Set) {
+// and records it in MediaTokens_ (for the set's tokens), as
+// TCSSMediaSet::AddNextToken does, but with the parser's inline reading
+// and a view for a text.
+[[gnu::always_inline]] inline bool TCSSParser::NextMediaToken() {
   if (!Next()) return false;
   const TCSSTokenType type = Cur_->TokenType;
   // A view of the token's text, which the set's reference to the text
   // store keeps valid.
-  if (type != ctBlockStart && type != ctSemicolon) Set.Tokens.push_back(TCSSToken(*Cur_, TCSSToken::kShareView));
+  if (type != ctBlockStart && type != ctSemicolon) MediaTokens_.emplace_back(*Cur_, TCSSToken::kShareView);
   return true;
 }
 
@@ -287,22 +288,22 @@ void LookUpMedia(WStringView Text, TCSSMediaTypes& Types) {
 // "(". Stops at ")" (stored), or before "{" and ";".
 void TCSSParser::ReadMediaFeature(TCSSMediaSet& Set) {
   auto stop = [&] { return Cur_->TokenType == ctBlockStart || Cur_->TokenType == ctSemicolon; };
-  if (!NextMediaToken(Set) || stop()) return;
+  if (!NextMediaToken() || stop()) return;
   // The tokenizer's texts are views into its store, which outlives this.
   const WStringView feature = Cur_->Text.View();
   while (Cur_->TokenType != ctColon && Cur_->TokenType != ctClosePar)
-    if (!NextMediaToken(Set) || stop()) return;
+    if (!NextMediaToken() || stop()) return;
   int32_t value = 0;
   if (Cur_->TokenType == ctColon) {
     do {
-      if (!NextMediaToken(Set) || stop()) return;
+      if (!NextMediaToken() || stop()) return;
     } while (Cur_->TokenType == ctSpace);
     if (Cur_->TokenType == ctNumber || Cur_->TokenType == ctDimension) {
       value = int32_t(std::clamp<int64_t>(RoundEven(Cur_->Number), INT32_MIN, INT32_MAX));
-      if (!NextMediaToken(Set) || stop()) return;
+      if (!NextMediaToken() || stop()) return;
     }
     while (Cur_->TokenType != ctClosePar)
-      if (!NextMediaToken(Set) || stop()) return;
+      if (!NextMediaToken() || stop()) return;
   }
   if (CSSTextIs(feature, "min-width"))
     Set.MinWidth = value;
@@ -328,17 +329,29 @@ void TCSSParser::ParseMedia() {
   Cur_ = &Tokenizer->Token;  // the prelude is read through the tokenizer's token
   CurrentMediaSet = &set;
   set.TextStore = SectionStore_;
-  // Most preludes are a few tokens: their list is allocated once.
-  set.Tokens.reserve(8);
+  MediaTokens_.ClearTrivially();
   // One query of the comma-separated list: its types, and whether it
   // started with "not" (then it stands for every other medium).
   TCSSMediaTypes queryTypes;
   bool negated = false, wordsSeen = false, queryStart = true;
-  WString gathered;  // texts since the last ":" outside parentheses
+  // The texts since the last ":" outside parentheses, each after a space:
+  // gatheredSize characters, of which the first kMaxMediaName are kept (a
+  // longer text names no medium and is not looked up).
+  WChar gathered[kMaxMediaName];
+  size_t gatheredSize = 0;
   auto lookUpGathered = [&] {
     // No medium has an empty name ("(min-width: 576px)" gathers nothing).
-    if (!gathered.empty() && gathered.size() <= kMaxMediaName) LookUpMedia(CSSTrim(gathered), queryTypes);
-    gathered.clear();
+    if (gatheredSize != 0 && gatheredSize <= kMaxMediaName)
+      LookUpMedia(CSSTrim(WStringView(gathered, gatheredSize)), queryTypes);
+    gatheredSize = 0;
+  };
+  auto gather = [&](WStringView Text) {
+    if (gatheredSize > kMaxMediaName) return;
+    if (gatheredSize < kMaxMediaName) gathered[gatheredSize] = u' ';
+    ++gatheredSize;
+    if (gatheredSize < kMaxMediaName)
+      std::copy_n(Text.data(), std::min(Text.size(), kMaxMediaName - gatheredSize), gathered + gatheredSize);
+    gatheredSize += Text.size();
   };
   auto endQuery = [&] {
     if (negated) {
@@ -352,7 +365,7 @@ void TCSSParser::ParseMedia() {
     negated = false;
     queryStart = true;
   };
-  bool more = NextMediaToken(set);
+  bool more = NextMediaToken();
   while (more && Type() != ctBlockStart && Type() != ctSemicolon) {
     const TCSSToken& t = *Cur_;
     switch (t.TokenType) {
@@ -382,16 +395,16 @@ void TCSSParser::ParseMedia() {
           wordsSeen = true;
           queryStart = false;
         }
-        if (gathered.size() <= kMaxMediaName) {
-          gathered += u' ';
-          gathered += t.Text;
-        }
+        gather(WStringView(t.Text));
         break;
     }
     if (Tokenizer->AtEnd) break;
     if (Type() == ctBlockStart || Type() == ctSemicolon) break;
-    more = NextMediaToken(set);
+    more = NextMediaToken();
   }
+  // The prelude's tokens, views of the text, copied as one block.
+  set.Tokens.AssignBytewiseToEmpty(MediaTokens_.data(), MediaTokens_.size());
+  MediaTokens_.ClearTrivially();
   lookUpGathered();
   endQuery();
   if (set.MediaTypes.Empty() && wordsSeen) set.MediaTypes = {TCSSMedia::cmUnknown};
@@ -671,8 +684,9 @@ inline uint32_t DeclarationNameHash(WStringView Name) { return CSSNameHash(Name.
       }
     }
     // Blocks of more than one declaration mostly have up to four: their
-    // list is allocated once.
-    if (decls.size() == 1) decls.ReserveFixed<4>();
+    // list is given room once.
+    if (decls.size() == decls.capacity()) [[unlikely]]
+      MakeDeclarationRoom();
     decls.push_back(std::move(Value));
     return;
   }
@@ -693,8 +707,34 @@ void TCSSParser::StoreIndexed(std::unique_ptr<TCSSValue> Value) {
     slot.Hash = hash;
     ++NameCount_;
   }
+  if (decls.size() == decls.capacity()) MakeDeclarationRoom();
   decls.push_back(std::move(Value));
   slot.Place = uint32_t(decls.size());
+}
+
+TCSSArena* TCSSParser::SectionArena() const {
+  TCSSArena* const arena = css_arena_internal::tCurrent;
+  return arena && Section && css_arena_internal::InArena(Section.get()) ? arena : nullptr;
+}
+
+void TCSSParser::MakeDeclarationRoom() {
+  TCSSValueList& decls = Section->Declarations;
+  const size_t count = decls.size() < 4 ? 4 : 2 * decls.size();
+  if (TCSSArena* arena = SectionArena())
+    CSSArenaGrowList(*arena, decls, count);
+  else if (count == 4)
+    decls.ReserveFixed<4>();
+  else
+    decls.reserve(count);
+}
+
+void TCSSParser::MakeSelectorRoom() {
+  auto& items = Section->Selectors.Items;
+  const size_t count = 2 * items.size();
+  if (TCSSArena* arena = SectionArena())
+    CSSArenaGrowList(*arena, items, count);
+  else
+    items.reserve(count);
 }
 
 TCSSParser::TNameSlot& TCSSParser::NameSlot(WStringView Name, uint32_t Hash) {

@@ -146,7 +146,7 @@ class TCSSParser {
   void ParseAtRule();
   void ParseImport();
   void ParseMedia();
-  bool NextMediaToken(TCSSMediaSet& Set);
+  bool NextMediaToken();
   void ReadMediaFeature(TCSSMediaSet& Set);
   // Inline in ParseDeclarationBlock, its one caller.
   [[gnu::always_inline]] inline void ParseDeclaration();
@@ -166,6 +166,15 @@ class TCSSParser {
   // the same name is removed.
   // Name is its name as written.
   void StoreDeclaration(std::unique_ptr<TCSSValue> Value, WStringView Name);
+  // Gives the section's declarations room for more than they hold: four,
+  // then twice as many, in the sheet's arena when the section was made
+  // there (see SectionArena), else in the pool.
+  [[gnu::noinline]] void MakeDeclarationRoom();
+  // The same for the section's selectors.
+  [[gnu::noinline]] void MakeSelectorRoom();
+  // The arena current on this thread when Section was made in it; null
+  // otherwise (a section of a style attribute, or one a caller made).
+  TCSSArena* SectionArena() const;
   // StoreDeclaration for a block too large to be searched: through the
   // name index (out of line, as the few large blocks are).
   [[gnu::noinline]] void StoreIndexed(std::unique_ptr<TCSSValue> Value);
@@ -210,6 +219,10 @@ class TCSSParser {
   void ClearNames();
   // The tokens of the selector being read are the first SelectorCount_.
   std::vector<TCSSSelectorToken> SelectorTokens_;
+  // The tokens of the @media prelude being read, views all: kept from
+  // prelude to prelude and copied into the media set once, at their
+  // number, rather than grown in the set token by token.
+  TCSSTokens MediaTokens_;
   size_t SelectorCount_ = 0;
   uint32_t PlainSelectors_ = 0;  // see PlainSelectors
   // What the rules and media sets read keep of the tokenizer's store: the

@@ -718,6 +718,8 @@ void TCSSSelector::CompileCompound() { CompileParts(*this); }
   const size_t index = Section->Selectors.Items.size();
   if (index == 0) PlainSelectors_ = 0;
   if (plain && index < 32) PlainSelectors_ |= uint32_t(1) << index;
+  if (index == Section->Selectors.Items.capacity()) [[unlikely]]
+    MakeSelectorRoom();
   Section->AddSelector(std::move(c));
 }
 

@@ -351,6 +351,14 @@ TEST_F(CSSParserTest, MediaQueries) {
       {u"@media PROJECTION, Handheld, tv, Braille, aURAL, ALL{a{top:0}}",
        {cmProjection, cmHandheld, cmTV, cmBraille, cmAural, cmAll}, 0, 0, 0, 0},
       {u"@media projections, screenscreenscreen, t, pr1nt, scr\u00e9en{a{top:0}}", {cmUnknown}, 0, 0, 0, 0},
+      // A type named by a token that is no name, alone; texts of several
+      // tokens, or too long, name none.
+      {u"@media 'print'{a{top:0}}", {cmPrint}, 0, 0, 0, 0},
+      {u"@media 'pr' 'int'{a{top:0}}", {cmUnknown}, 0, 0, 0, 0},
+      {u"@media 'screen' 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx', 'tv'{a{top:0}}",
+       {cmTV}, 0, 0, 0, 0},
+      {u"@media 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' tv 'print'{a{top:0}}", {cmTV}, 0, 0,
+       0, 0},
   };
   for (const TMediaCase& c : cases) {
     auto sheet = ParseSheet(WString(c.Css) + u" b{top:1px}");
@@ -372,6 +380,43 @@ TEST_F(CSSParserTest, MediaQueries) {
   auto sheet = ParseSheet(u"@media print; a{top:0}");
   ASSERT_EQ(sheet.Sections.size(), 1u);
   EXPECT_EQ(sheet.Sections[0]->MediaSet, DefaultMediaSet());
+}
+
+// The parser tells which selectors of a rule read into an arena own
+// nothing outside it, so that filing and freeing the rule need not walk
+// them: names, ids, classes (a class name with capitals too, lower-cased
+// beside the text) and pseudo-classes; not attribute groups, negations or
+// a class name too long to be kept beside the text.
+TEST_F(CSSParserTest, PlainSelectorsAreToldAsTheyAreRead) {
+  const WString longName(70, u'Q');
+  const struct {
+    WString Css;
+    uint32_t Plain;
+  } cases[] = {
+      {u".a p, .fooBar > P, #Id.Cls:hover, .x.YY.z ~ b {top:0}", 0b1111},
+      {u"a[href], .x:not(.y), .b, .c::before {top:0}", 0b1100},
+      {u"." + longName + u", .Ok {top:0}", 0b10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Css));
+    TCSSArena arena;
+    TCSSArenaScope scope(&arena);
+    TCSSParser parser(c.Css);
+    ASSERT_TRUE(parser.ParseRule());
+    EXPECT_EQ(parser.PlainSelectors(), c.Plain);
+  }
+  // Class names are filed lower-cased either way.
+  TCSSArena arena;
+  TCSSArenaScope scope(&arena);
+  TCSSParser parser(u".fooBar.Q, ." + longName + u" {top:0}");
+  ASSERT_TRUE(parser.ParseRule());
+  const auto& items = parser.Section->Selectors.Items;
+  ASSERT_EQ(items.size(), 2u);
+  ASSERT_EQ(items[0]->Classes.size(), 2u);
+  EXPECT_EQ(WideToUtf8(WString(items[0]->Classes[0].Name.View())), "foobar");
+  EXPECT_EQ(WideToUtf8(WString(items[0]->Classes[1].Name.View())), "q");
+  ASSERT_EQ(items[1]->Classes.size(), 1u);
+  EXPECT_EQ(WString(items[1]->Classes[0].Name.View()), WString(70, u'q'));
 }
 
 TEST_F(CSSParserTest, NestedMediaBlocksKeepOneSetForTheirRules) {

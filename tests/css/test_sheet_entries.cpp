@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/htutils_pool.h"
 #include "cascade_test_util.h"
 #include "css/htmlcss_filter.h"
 #include "css/htmlcss_sheet.h"
@@ -303,6 +304,67 @@ TEST_F(CSSSheetEntryTest, ALargeTextFilesEveryKeyAsShortTextsDo) {
   large.AddCSSUtf8(text, -1);
   large.Merge(small);
   EXPECT_EQ(count(large), 4 * before);
+}
+
+// A sheet of some size makes its rules in its arena, and their lists of
+// declarations and selectors grow there too: a rule of many declarations
+// or selectors takes no block of the pool, which freeing the sheet would
+// give back one by one. Counted as the pool's live blocks after sheets of
+// 40 and of 80 such rules (each in an arena): equal, whatever the lists'
+// sizes. The rules read the same as ever: every declaration and selector
+// in place, a name written again keeping the later value only.
+TEST_F(CSSSheetEntryTest, ARulesListsOfDeclarationsAndSelectorsTakeNoPoolBlocks) {
+  struct TCase {
+    int Selectors;
+    int Declarations;
+  };
+  const TCase cases[] = {{1, 1}, {2, 2}, {3, 5}, {5, 9}, {9, 17}, {2, 40}};
+  // Longhands first, then custom properties.
+  const char* const longhands[] = {"margin-left", "margin-right", "margin-top", "margin-bottom", "padding-left",
+                                   "padding-right", "padding-top", "padding-bottom", "width", "height"};
+  const auto name = [&](int D) {
+    return D < 10 ? std::string(longhands[D]) : "--v" + std::to_string(D);
+  };
+  for (const TCase& c : cases) {
+    // Rules of c.Declarations declarations over c.Selectors selectors; the
+    // first name is written again last.
+    const auto sheetText = [&](int Rules) {
+      std::string text;
+      for (int r = 0; r < Rules; ++r) {
+        for (int k = 0; k < c.Selectors; ++k) text += (k ? ", .c" : ".c") + std::to_string(k) + " p";
+        text += " {";
+        for (int d = 0; d < c.Declarations; ++d) text += name(d) + ": " + std::to_string(d) + "px;";
+        text += name(0) + ": 77px}\n";
+      }
+      return text;
+    };
+    const auto liveBlocks = [&](int Rules) -> int64_t {
+      const int64_t before = THtPool::LiveBlocks();
+      TCSSStyleSheet sheet;
+      const std::string text = sheetText(Rules);
+      EXPECT_GE(text.size(), 1024u);
+      sheet.AddCSSUtf8(text, -1);
+      EXPECT_EQ(sheet.Sections.size(), size_t(Rules));
+      for (const auto& section : sheet.Sections) {
+        EXPECT_EQ(section->Selectors.Items.size(), size_t(c.Selectors));
+        // The first name was written again: its later value took the last
+        // place.
+        const int count = c.Declarations;
+        EXPECT_EQ(section->Declarations.size(), size_t(count));
+        if (section->Declarations.size() != size_t(count)) break;
+        for (int d = 0; d < count; ++d) {
+          const TCSSValue& v = *section->Declarations[size_t(d)];
+          const int expected = d + 1 < count ? d + 1 : 0;
+          EXPECT_EQ(WideToUtf8(WString(v.WrittenName())), name(expected));
+          EXPECT_EQ(v.Tokens.size(), 1u);
+          if (v.Tokens.empty()) continue;
+          EXPECT_EQ(v.Tokens[0].Number, d + 1 < count ? float(d + 1) : 77.0f);
+        }
+      }
+      return THtPool::LiveBlocks() - before;
+    };
+    EXPECT_EQ(liveBlocks(80), liveBlocks(40)) << c.Selectors << " selectors, " << c.Declarations << " declarations";
+  }
 }
 
 }  // namespace
