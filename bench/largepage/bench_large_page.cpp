@@ -29,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "bench/document/litehtml_qt_container.h"
 #include "bench/markup/bench_corpus.h"
@@ -109,12 +110,17 @@ double Seconds(TClock::time_point From) { return std::chrono::duration<double>(T
 struct TOpen {
   double Seconds = 0, ParseS = 0, StyleS = 0, LayoutS = 0;
   int64_t Peak = 0, Tree = 0, Style = 0, Layout = 0, Elements = 0;
+  // Line blocks made and room reserved for them; style objects (one per
+  // element that does not share one).
+  int64_t Blocks = 0, BlockRoom = 0, Styles = 0;
 };
 
 // Runs Open in a child process and returns what it measured (all zero
-// when the child failed).
+// when the child failed). With HT_LARGE_PAGE_NOFORK set, runs it in this
+// process, for a heap profiler that does not follow children.
 template <class F>
 TOpen Forked(const F& Open) {
+  if (std::getenv("HT_LARGE_PAGE_NOFORK")) return Open();
   int fds[2];
   if (pipe(fds) != 0) return {};
   const pid_t child = fork();
@@ -158,7 +164,14 @@ void BM_LargePage_Engine(benchmark::State& state) {
       o.Seconds = Seconds(t0);
       o.Layout = htbench::HeapInUse() - before;
       o.Peak = htbench::HeapPeak() - before;
-      for (TElement* e = doc->NextElement(); e; e = e->NextElement()) ++o.Elements;
+      std::unordered_set<const void*> styles;
+      for (TElement* e = doc->NextElement(); e; e = e->NextElement()) {
+        ++o.Elements;
+        o.Blocks += int64_t(e->LineBlocks.size());
+        o.BlockRoom += int64_t(e->LineBlocks.capacity());
+        if (e->Style) styles.insert(e->Style.get());
+      }
+      o.Styles = int64_t(styles.size());
       benchmark::DoNotOptimize(doc->ExtentHeight);
       return o;
     });
@@ -173,6 +186,9 @@ void BM_LargePage_Engine(benchmark::State& state) {
   state.counters["layout_MB"] = double(r.Layout) / 1e6;
   state.counters["elements"] = double(r.Elements);
   state.counters["B/elem"] = r.Elements ? double(r.Layout) / double(r.Elements) : 0;
+  state.counters["blocks"] = double(r.Blocks);
+  state.counters["block_room"] = double(r.BlockRoom);
+  state.counters["styles"] = double(r.Styles);
   state.counters["parse_s"] = r.ParseS;
   state.counters["style_s"] = r.StyleS;
   state.counters["layout_s"] = r.LayoutS;
