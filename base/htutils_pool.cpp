@@ -6,6 +6,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #ifdef HT_POOL_ASAN
 #include <sanitizer/asan_interface.h>
 #define HT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
@@ -528,8 +532,15 @@ constexpr size_t kMaxSlabChunks = 32;
   if (S.SlabNext == S.SlabEnd) {
     size_t n = S.ChunkCount / 8;
     n = n < 1 ? 1 : n > kMaxSlabChunks ? kMaxSlabChunks : n;
-    S.SlabNext = static_cast<char*>(::operator new(n * kChunkSize, std::align_val_t(kChunkSize)));
+    // A full slab is aligned to its size and asks for a huge page: a large
+    // tree (a page of many MB) touches its slabs through one fault and one
+    // translation entry each rather than 512 of each.
+    const size_t align = n == kMaxSlabChunks ? n * kChunkSize : kChunkSize;
+    S.SlabNext = static_cast<char*>(::operator new(n * kChunkSize, std::align_val_t(align)));
     S.SlabEnd = S.SlabNext + n * kChunkSize;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (n == kMaxSlabChunks) madvise(S.SlabNext, n * kChunkSize, MADV_HUGEPAGE);
+#endif
   }
   void* room = S.SlabNext;
   S.SlabNext += kChunkSize;

@@ -456,6 +456,23 @@ void TBlockFloats::AddBand(TStyledHTMLNode* Element, float RightWidth, float Lef
   }
 }
 
+bool TBlockFloats::WouldInherit(TStyledHTMLNode* Owner) {
+  TStyledHTMLNode* block = PassUpTarget(Owner);
+  const TBlockFloats* found = block ? block->FindBlockFloats() : nullptr;
+  if (!found) return false;
+  // As CopyTranslated keeps them.
+  const auto keeps = [](const TBlockSide& Side, float Dy, float Dx) {
+    return std::any_of(Side.Bands.begin(), Side.Bands.end(),
+                       [&](const TBlockSideRec& b) { return b.Bottom - Dy > 0 && b.Width - Dx > 0; });
+  };
+  if (keeps(*found->Left, Owner->BoxRect.Top + Owner->GetContentOffsetTop(),
+            Owner->BoxRect.Left + Owner->GetContentOffsetLeft()))
+    return true;
+  TRectF content;
+  Owner->GetContentRect(content);
+  return keeps(*found->Right, content.Top, block->ContentWidth - content.Right);
+}
+
 void TBlockFloats::InheritFrom() {
   TStyledHTMLNode* block = PassUpTarget(Owner);
   const TBlockFloats* found = block ? block->FindBlockFloats() : nullptr;

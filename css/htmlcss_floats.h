@@ -169,6 +169,11 @@ class TBlockFloats : public THtObject {
   // its containing block: their bands, moved into the owner's content
   // coordinates.
   void InheritFrom();
+  // Whether InheritFrom would give Owner any band: a box below every float
+  // of its containing block (most boxes of a long page with a float near
+  // its top) needs no record of its own, which reads the same as an empty
+  // one.
+  static bool WouldInherit(TStyledHTMLNode* Owner);
 };
 
 }  // namespace ht

@@ -29,7 +29,7 @@ const TBaseElementStyleClass& TElementStyle::ClassInfo() {
 
 TElement* TElementStyle::OwnerElement() const { return TElement::From(Element); }
 
-bool TElementStyle::IsShareable() const { return !Vars_ && TBaseElementStyle::IsShareable(); }
+bool TElementStyle::IsShareable() const { return TBaseElementStyle::IsShareable(); }
 
 bool TElementStyle::HoldsSameValuesAs(const TBaseElementStyle& Other) const {
   const auto* o = dynamic_cast<const TElementStyle*>(&Other);
@@ -38,7 +38,11 @@ bool TElementStyle::HoldsSameValuesAs(const TBaseElementStyle& Other) const {
 
 void TElementStyle::CopyValuesFrom(const TBaseElementStyle& Other) {
   TBaseElementStyle::CopyValuesFrom(Other);
-  if (const auto* o = dynamic_cast<const TElementStyle*>(&Other)) CustomProperties = o->CustomProperties;
+  if (const auto* o = dynamic_cast<const TElementStyle*>(&Other)) {
+    CustomProperties = o->CustomProperties;
+    // The copied values may point into the other's substituted declarations.
+    if (o->Vars_) Vars().Sections = o->Vars_->Sections;
+  }
 }
 
 void TElementStyle::ResolveVariable(TCSSTokenSequence& Cursor) {

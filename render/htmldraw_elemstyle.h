@@ -45,8 +45,13 @@ class TVariableBudget {
   // kept after its end (the declarations compared may go with the pass).
   class TPass {
    public:
-    explicit TPass(TVariableBudget& Budget) : budget_(Budget) { budget_.StartPass(); }
-    ~TPass() { budget_.Shared.clear(); }
+    explicit TPass(TVariableBudget& Budget) : budget_(Budget) {
+      budget_.StartPass();
+      ++budget_.Passes;
+    }
+    ~TPass() {
+      if (--budget_.Passes == 0) budget_.EndPass();
+    }
     TPass(const TPass&) = delete;
     TPass& operator=(const TPass&) = delete;
 
@@ -67,6 +72,22 @@ class TVariableBudget {
   // Kept for the pass; Inherited is held so that its address names it.
   void AddShared(TInherited Inherited, TOwn Own, std::shared_ptr<const TCustomProperties> Result);
 
+  // A declaration with its var() references substituted from one set of
+  // custom properties: the rule of its expanded members, shared by every
+  // element of the pass that substitutes the same declaration from the same
+  // properties (a page whose sheet writes its colours as variables would
+  // otherwise keep a copy of each such declaration for each element). Null
+  // Section: the substituted value is not valid.
+  struct TSubstituted {
+    std::shared_ptr<const TCustomProperties> Properties;  // held so that its address names it
+    std::shared_ptr<TCSSSection> Section;
+  };
+  // The substitution of Declaration from Properties made earlier in the
+  // running pass; null outside a pass or when there is none.
+  const TSubstituted* FindSubstituted(const TCSSValue* Declaration, const TCustomProperties* Properties) const;
+  // Kept until the pass ends; does nothing outside a pass.
+  void AddSubstituted(const TCSSValue* Declaration, TSubstituted Result);
+
  private:
   struct TShared {
     TInherited Inherited;
@@ -77,8 +98,20 @@ class TVariableBudget {
     Spent = 0;
     Shared.clear();
   }
+  void EndPass() {
+    Shared.clear();
+    Substituted.clear();
+  }
   static size_t HashOf(const TCustomProperties* Inherited, const TOwn& Own);
   std::unordered_multimap<size_t, TShared> Shared;
+  struct TSubstitutedKeyHash {
+    size_t operator()(const std::pair<const TCSSValue*, const TCustomProperties*>& K) const {
+      return std::hash<const void*>()(K.first) * 31 + std::hash<const void*>()(K.second);
+    }
+  };
+  std::unordered_map<std::pair<const TCSSValue*, const TCustomProperties*>, TSubstituted, TSubstitutedKeyHash>
+      Substituted;
+  int Passes = 0;  // passes running (a pass may start inside another)
 };
 
 class TElementStyle : public TBaseElementStyle {
@@ -97,8 +130,10 @@ class TElementStyle : public TBaseElementStyle {
   // names mapped by the document's canvas); the list's last entry when none
   // is installed; the element's default family without a list.
   void GetFontFamily(std::string& Text) override;
-  // Custom properties are shared when they are the same object; a style
-  // that substituted variables keeps its own.
+  // Custom properties are shared when they are the same object, and so
+  // are the declarations substituted from them (see
+  // TVariableBudget::TSubstituted): a style that substituted variables may
+  // be shared as well.
   bool IsShareable() const override;
   bool HoldsSameValuesAs(const TBaseElementStyle& Other) const override;
   void CopyValuesFrom(const TBaseElementStyle& Other) override;
@@ -162,8 +197,10 @@ class TElementStyle : public TBaseElementStyle {
     // returned by ResolveVariable may run over them until the next call.
     TCSSTokens Fallback;
     // The substituted declarations, one rule each, and those of the
-    // restyle before (the value snapshot may still point at them).
-    std::vector<std::unique_ptr<TCSSSection>> Sections, RetiredSections;
+    // restyle before (the value snapshot may still point at them); shared
+    // with the other elements that substituted the same declarations from
+    // the same custom properties, and with the styles copied from this one.
+    std::vector<std::shared_ptr<TCSSSection>> Sections, RetiredSections;
   };
   TVarState& Vars() {
     if (!Vars_) Vars_ = std::make_unique<TVarState>();

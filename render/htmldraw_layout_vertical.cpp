@@ -226,7 +226,7 @@ bool TElement::LayoutBlockVertical(bool SetUpFloats, bool TakeHeights) {
     if (SetUpFloats) {
       if (TBlockFloats* floats = FindBlockFloats()) floats->Reset();
       if (!IsFormattingContextRoot() && ContainingBlock && ContainingBlock != this &&
-          ContainingBlock->FindBlockFloats())
+          ContainingBlock->FindBlockFloats() && (FindBlockFloats() || TBlockFloats::WouldInherit(this)))
         GetBlockFloats()->InheritFrom();
     }
     if (IsReplaced()) {

@@ -147,6 +147,19 @@ void TVariableBudget::AddShared(TInherited Inherited, TOwn Own, std::shared_ptr<
   Shared.emplace(hash, TShared{Inherited, std::move(Own), std::move(Result)});
 }
 
+const TVariableBudget::TSubstituted* TVariableBudget::FindSubstituted(const TCSSValue* Declaration,
+                                                                      const TCustomProperties* Properties) const {
+  if (Passes == 0) return nullptr;
+  auto it = Substituted.find({Declaration, Properties});
+  return it != Substituted.end() ? &it->second : nullptr;
+}
+
+void TVariableBudget::AddSubstituted(const TCSSValue* Declaration, TSubstituted Result) {
+  if (Passes == 0) return;
+  const TCustomProperties* properties = Result.Properties.get();
+  Substituted.emplace(std::make_pair(Declaration, properties), std::move(Result));
+}
+
 void TElementStyle::SubstituteVariables(TCSSWeightList& Weights, const TCSSWeightList* Customs,
                                         const TElementStyle* Parent, TVariableBudget* Budget) {
   if (Vars_) {
@@ -245,18 +258,33 @@ void TElementStyle::SubstituteVariables(TCSSWeightList& Weights, const TCSSWeigh
       entries.push_back({key, order, d});
       continue;
     }
-    TCSSTokens tokens;
-    if (!Substitute(d->Tokens.data(), d->Tokens.size(), lookup, tokens, spending.Left, 0) || tokens.empty()) continue;
-    auto section = std::make_unique<TCSSSection>();
-    if (d->Section) section->BaseURL = d->Section->BaseURL;
-    auto copy = std::make_unique<TCSSValue>();
-    copy->SetWrittenName(d->WrittenName());
-    copy->Tokens = std::move(tokens);
-    copy->Important = d->Important;
-    copy->Section = section.get();
-    if (!copy->Prepare(section.get())) continue;
-    section->Declarations.push_back(std::move(copy));
-    section->ExpandShorthands();
+    // The same declaration substituted from the same properties earlier in
+    // the pass comes out the same: its rule is shared.
+    std::shared_ptr<TCSSSection> section;
+    if (const TVariableBudget::TSubstituted* earlier = Budget ? Budget->FindSubstituted(d, props) : nullptr) {
+      section = earlier->Section;
+    } else {
+      TCSSTokens tokens;
+      // Not kept when it fails: the tokens left to this element may be
+      // what failed it.
+      if (!Substitute(d->Tokens.data(), d->Tokens.size(), lookup, tokens, spending.Left, 0) || tokens.empty())
+        continue;
+      section = std::shared_ptr<TCSSSection>(std::make_unique<TCSSSection>());
+      if (d->Section) section->BaseURL = d->Section->BaseURL;
+      auto copy = std::make_unique<TCSSValue>();
+      copy->SetWrittenName(d->WrittenName());
+      copy->Tokens = std::move(tokens);
+      copy->Important = d->Important;
+      copy->Section = section.get();
+      if (copy->Prepare(section.get())) {
+        section->Declarations.push_back(std::move(copy));
+        section->ExpandShorthands();
+      } else {
+        section = nullptr;
+      }
+      if (Budget) Budget->AddSubstituted(d, {CustomProperties, section});
+    }
+    if (!section) continue;
     for (TCSSValue* member : section->ExpandedDeclarations) entries.push_back({key, order, member});
     Vars().Sections.push_back(std::move(section));
   }

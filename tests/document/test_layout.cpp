@@ -85,6 +85,27 @@ TEST_F(DocumentLayout, BlockBoxesAt800) {
   EXPECT_GE(p.Doc->ExtentWidth, 800);
 }
 
+// A float near the top of a long page: the boxes beside it see it (their
+// lines start right of it), and only those keep a float record; the boxes
+// below it take none, however many there are.
+TEST_F(DocumentLayout, OnlyBoxesBesideAFloatKeepAFloatRecord) {
+  std::string page = "<body style='margin:0'><div id=f style='float:left;width:100px;height:30px'></div>"
+                     "<div id=w><p id=p1 style='margin:0;line-height:20px'>beside</p></div>";
+  for (int i = 0; i < 200; ++i) page += "<div><p style='margin:0;line-height:20px'>below</p></div>";
+  auto p = LayOutPage(page + "</body>");
+  TElement* p1 = p.ById("p1");
+  ASSERT_NE(p1, nullptr);
+  ASSERT_NE(p1->GetFirstBlock(), nullptr);
+  TElement* text = p1->GetChildElement(0);
+  ASSERT_NE(text, nullptr);
+  ASSERT_FALSE(text->LineBlocks.empty());
+  EXPECT_GE(text->LineBlocks[0]->X, 100.0f);  // the line beside the float is narrowed
+  int records = 0;
+  for (TElement* e = p.Doc->NextElement(); e; e = e->NextElement())
+    if (e->FindBlockFloats()) ++records;
+  EXPECT_LE(records, 10);  // the body and the boxes beside the float, not one per box below
+}
+
 TEST_F(DocumentLayout, FlexRows) {
   {
     auto p = LayOutPage(

@@ -158,6 +158,56 @@ TEST_F(DocumentRestyle, SubstitutedTokensAreBoundedAndShared) {
   }
 }
 
+// A declaration that refers to a custom property is substituted once per
+// set of custom properties in a pass, not once per element: the elements
+// that inherit the same properties read one substituted declaration and may
+// keep one style object, while those under another value of the property
+// read their own. A style left by one element (its inline style changed)
+// keeps what it copied alive.
+TEST_F(DocumentRestyle, DeclarationsSubstitutedFromTheSamePropertiesAreShared) {
+  WString body;
+  for (int i = 0; i < 100; ++i) body += u"<p>x</p>";
+  auto doc = NewDocument();
+  doc->Parse(u"<html><head><style>:root{--fg:#123456;--pad:3px} .other{--fg:#654321}"
+             u" p{color:var(--fg);padding:var(--pad) 1px}</style></head><body><div id=a>" +
+             body + u"</div><div id=b class=other>" + body + u"</div></body></html>");
+  struct Case {
+    const char16_t* Id;
+    uint32_t Colour;
+  } cases[] = {{u"a", 0xFF123456}, {u"b", 0xFF654321}};
+  std::set<const TCSSValue*> colours;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.Id));
+    TElement* div = ById(*doc, c.Id);
+    ASSERT_NE(div, nullptr);
+    std::set<const TCSSValue*> declarations;
+    std::set<const TBaseElementStyle*> styles;
+    for (int32_t i = 0; i < div->GetCount(); ++i) {
+      TElement* p = div->GetChildElement(i);
+      if (!p || p->IsTextNode()) continue;
+      ASSERT_NE(p->GetStyle(), nullptr);
+      EXPECT_EQ(p->GetStyle()->GetColor(), c.Colour);
+      declarations.insert(p->GetStyle()->FindValue(cssprop::Color));
+      styles.insert(p->GetStyle());
+    }
+    EXPECT_EQ(declarations.size(), 1u);  // one substituted declaration for the hundred paragraphs
+    EXPECT_LE(styles.size(), 3u);        // and one style object, bar the first and the last
+    colours.insert(declarations.begin(), declarations.end());
+  }
+  EXPECT_EQ(colours.size(), 2u);  // each value of the property its own
+
+  // One paragraph leaves the shared style; the others keep theirs, and the
+  // copy stays valid once the restyle before it is dropped.
+  TElement* first = ById(*doc, u"a")->GetChildElement(0);
+  first->SetStyleAttr(u"font-size:30px");
+  doc->UpdateStyles();
+  doc->LayoutSize(800, 600);
+  doc->UpdateStyles();
+  EXPECT_EQ(first->GetStyle()->GetColor(), 0xFF123456u);
+  EXPECT_FLOAT_EQ(first->GetStyle()->FontSize, 30);
+  EXPECT_EQ(ById(*doc, u"a")->GetChildElement(1)->GetStyle()->GetColor(), 0xFF123456u);
+}
+
 TEST_F(DocumentRestyle, FontOfTheComputedStyle) {
   auto doc = std::make_unique<THtDocument>(&THtCanvasClass::Base(), true);
   doc->Zoom = 1.5f;
