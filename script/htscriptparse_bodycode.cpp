@@ -351,8 +351,9 @@ inline int64_t ShortWayHorizon(const THtScriptParser& P) {
       int32_t top = 0;
       if (!RunPureFastOps(Op.Ops, Op.OpsEnd, Cells, St, top)) return false;
       // Field by field: a copy of the whole entry would wait for the
-      // stores that made it.
+      // stores that made it. A character is a text: the tree's.
       R.Tag = St[0].Tag;
+      if (R.Tag == kFastChar) return false;
       if (R.Tag == kFastDouble)
         R.D = St[0].D;
       else

@@ -12,8 +12,13 @@
 
 namespace ht {
 
-// The integer form: kinds of the stack's values and the operations.
-enum : uint8_t { kFastInt, kFastBool, kFastRef, kFastOdd, kFastDouble };
+// The integer form: kinds of the stack's values and the operations. A
+// character (kFastChar) is a one-byte 8-bit text, its byte in I: a
+// character of a text read by an index, or a text constant of one byte;
+// only comparisons of two characters take it the short way (they compare
+// as their texts do, byte by byte), and a value left as a character is the
+// text.
+enum : uint8_t { kFastInt, kFastBool, kFastRef, kFastOdd, kFastDouble, kFastChar };
 enum : uint8_t {
   fNop, fInt, fBool, fLocal, fLocalRef, fAdd, fSub, fMul, fDivInt, fMod, fEq, fNe, fGt, fGe, fLt, fLe,
   fAnd, fOr, fXor, fNot, fNeg, fIndex, fCall, fStoreIndex,
@@ -22,8 +27,11 @@ enum : uint8_t {
   // A global variable's cell (Cell): its value, or the cell an index reads.
   fGlobal, fGlobalRef,
   // A float constant (F); division "/" (a float result).
-  fDouble, fDiv
+  fDouble, fDiv,
+  // A text constant of one byte (A): a character.
+  fChar
 };
+
 
 // A global's cell whose value a hook supplies takes the general way.
 inline bool HookedCell(const TExVariable* C) { return C->GetHook && *C->GetHook; }
@@ -64,6 +72,12 @@ inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& T
     case fLe: R = A <= B; return true;
     default: return false;
   }
+}
+
+// Code, a comparison, applied to two characters (their bytes); false for
+// other codes (a "+" of texts joins them: the general way).
+inline bool CharCompare(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& Tag) {
+  return Code >= fEq && Code <= fLe && IntBinary(Code, A, B, R, Tag);
 }
 
 // Code applied to two numbers of which one at least is a float, or to two
@@ -143,11 +157,20 @@ inline bool TakesNumbers(const TScriptFunc& F, const TFastEntry* Args) {
 void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry* Args, TScriptValue& Result);
 
 // The index step: the element R of the array whose cell L holds, an
-// integer, a boolean or a float, into L; false (L unchanged) for any other element,
-// an index out of bounds or operands of other kinds.
+// integer, a boolean or a float, or the character R (from 1) of the 8-bit
+// text it holds, into L; false (L unchanged) for any other element, an
+// index out of bounds or operands of other kinds.
 [[gnu::always_inline]] inline bool FastIndex(TFastEntry& L, const TFastEntry& R) {
   if (L.Tag != kFastRef || R.Tag != kFastInt) return false;
   const TScriptValue& av = L.Cell->Value;
+  if (av.VarType() == varString) {
+    const std::string_view text = av.StringValue();
+    if (R.I < 1 || size_t(R.I) > text.size()) return false;
+    L.I = int32_t(uint8_t(text[size_t(R.I - 1)]));
+    L.Tag = kFastChar;
+    L.Cell = nullptr;
+    return true;
+  }
   const TScriptArray* a = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
   if (!a || R.I < 0 || size_t(R.I) >= a->size()) return false;
   return FastLoad((*a)[size_t(R.I)], L, nullptr);
@@ -171,6 +194,7 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
         e[top].Tag = kFastDouble;
         e[top++].Cell = nullptr;
         break;
+      case fChar: e[top++] = {{Op->A}, kFastChar, nullptr}; break;
       case fLocal:
         if (!FastLoad(Cells[Op->A].Value, e[top], nullptr)) return false;
         ++top;
@@ -237,6 +261,8 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
         TFastEntry& l = e[top - 2];
         if (l.Tag == kFastInt && e[top - 1].Tag == kFastInt) {
           if (!IntBinary(Op->Code, l.I, e[top - 1].I, l.I, l.Tag)) return false;
+        } else if (l.Tag == kFastChar && e[top - 1].Tag == kFastChar) {
+          if (!CharCompare(Op->Code, l.I, e[top - 1].I, l.I, l.Tag)) return false;
         } else {
           const TFastEntry a = l;
           if (!FloatBinary(Op->Code, a, e[top - 1], l)) return false;
