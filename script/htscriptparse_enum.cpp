@@ -217,9 +217,15 @@ void FindCaseForms(const TScriptStringLines& Lines, std::string_view K, size_t D
                    int64_t& Work) {
   const auto begin = Lines.begin();
   while (Lo < Hi) {
-    if (D == K.size()) {
-      ++Work;
-      if (Lines[Lo].size() == D && (Best < 0 || int32_t(Lo) < Best)) Best = int32_t(Lo);
+    // The rest of K has one case form only (no letters): one search for
+    // the line that ends with it.
+    const std::string_view rest = K.substr(D);
+    if (std::none_of(rest.begin(), rest.end(), [](char C) { return AsciiUpper(C) != AsciiLower(C); })) {
+      const size_t at = size_t(std::partition_point(begin + ptrdiff_t(Lo), begin + ptrdiff_t(Hi),
+                                                    [&](const std::string& L) { return std::string_view(L).substr(D) < rest; }) -
+                               begin);
+      for (size_t n = Hi - Lo; n > 0; n >>= 1) ++Work;
+      if (at < Hi && std::string_view(Lines[at]).substr(D) == rest && (Best < 0 || int32_t(at) < Best)) Best = int32_t(at);
       return;
     }
     // A line's byte at D, -1 for the line that ends there.

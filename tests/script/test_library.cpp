@@ -261,10 +261,11 @@ TEST_F(Library, StringListIndexOfInALongListReadsFewLines) {
     ASSERT_EQ(l.Items.size(), size_t(kWords));
     EXPECT_EQ(l.IndexOf("W1234"), sorted ? int32_t(std::lower_bound(l.Items.begin(), l.Items.end(), "w1234") - l.Items.begin())
                                          : int32_t(std::find(l.Items.begin(), l.Items.end(), "w1234") - l.Items.begin()));
-    // The unsorted list's index takes each line once, beside a line or two
-    // per question; the sorted list's searches take some 100 steps a
-    // question (two binary searches a letter case form and a byte).
-    EXPECT_LT(l.LineLookupLines, int64_t(kQuestions) * (sorted ? 150 : 3)) << "sorted " << sorted;
+    // The unsorted list's index takes each line once, beside a line per
+    // question; the sorted list's searches take some 50 steps a question
+    // (two binary searches for each case form of the letter, one for the
+    // digits).
+    EXPECT_LT(l.LineLookupLines, int64_t(kQuestions) * (sorted ? 80 : 3)) << "sorted " << sorted;
   }
 }
 
