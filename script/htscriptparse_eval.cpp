@@ -152,6 +152,19 @@ TScriptValue CharText(int32_t C) {
   return TScriptValue::String(std::string_view(&c, 1));
 }
 
+// A call of the built-in Length (no overloads, open to every profile)
+// with one argument: the integer form reads the argument's cell when it is
+// a variable (fLength).
+bool IsLengthOfVariable(const TExItem& Item) {
+  if (Item.Kind != 9) return false;
+  const TExCall& c = *Item.Call;
+  if (c.CallKind != 0 || c.IsArrayLiteral || c.ArgCount != 1 || !c.Target) return false;
+  const TScriptFunc& f = *c.Target;
+  if (!f.IsSpecial || f.Key != "length" || f.Profiles != HtProfileAll || !f.Parser) return false;
+  const THtProcBucket* b = f.Parser->ProcList.Bucket(f.Key);
+  return b && b->Items.size() == 1;
+}
+
 bool IsIndexItem(const TExItem& Item) {
   if (Item.Kind != 9) return false;
   const TExCall& c = *Item.Call;
@@ -799,6 +812,14 @@ bool TScriptExpression::CompileFast() {
           array.Code = array.Code == fLocal ? fLocalRef : fGlobalRef;
           op.Code = fIndex;
           pop(2);
+        } else if (IsLengthOfVariable(item)) {
+          // Length of a local or global: the variable's cell is read.
+          if (from.empty()) return false;
+          TFastOp& v = ops[from.back()];
+          if (v.Code != fLocal && v.Code != fGlobal) return false;
+          v.Code = v.Code == fLocal ? fLocalRef : fGlobalRef;
+          op.Code = fLength;
+          pop(1);
         } else if (const TExCall& c = *item.Call; c.CallKind == 0 && !c.IsArrayLiteral && c.Target &&
                                                   FastCallable(*c.Target, c.ArgCount)) {
           if (!pop(size_t(c.ArgCount))) return false;
@@ -844,7 +865,9 @@ const std::vector<TFastOp>* TScriptExpression::PureFastForm(const TScriptFunc& F
   if (!Parser || OutItems.empty()) return nullptr;
   // Only constants, locals, operators and indexes: nothing to look up.
   for (const TExItem& item : OutItems)
-    if (item.Kind == 9 ? !IsIndexItem(item) : (item.Kind == 2 && !IsCharConstant(item)) || item.Kind > 7) return nullptr;
+    if (item.Kind == 9 ? !IsIndexItem(item) && !IsLengthOfVariable(item)
+                       : (item.Kind == 2 && !IsCharConstant(item)) || item.Kind > 7)
+      return nullptr;
   if (!Prepared) Prepare();
   if (FastState == 0 || FastState == 3) FastState = CompileFast() ? 1 : 2;
   if (FastState != 1 || (extra_->Fast->Func && extra_->Fast->Func != &Func)) return nullptr;
@@ -1048,6 +1071,9 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
       case fIndex:
         if (!FastIndex(e[top - 2], e[top - 1])) goto handover;
         --top;
+        break;
+      case fLength:
+        if (!FastLength(e[top - 1])) goto handover;
         break;
       case fStoreIndex: {
         const TFastState::TEntry& l = e[top - 2];

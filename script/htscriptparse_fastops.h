@@ -9,6 +9,7 @@
 
 #include "script/htscriptparse_expr.h"
 #include "script/htscriptparse_func.h"
+#include "script/htscriptparse_stmt.h"
 
 namespace ht {
 
@@ -29,8 +30,31 @@ enum : uint8_t {
   // A float constant (F); division "/" (a float result).
   fDouble, fDiv,
   // A text constant of one byte (A): a character.
-  fChar
+  fChar,
+  // Length of the variable whose cell the entry below holds (a reference):
+  // its text's bytes or its array's items.
+  fLength
 };
+
+// The fLength step: the length of the text or array whose cell L holds,
+// as the built-in Length gives it, into L; false (L unchanged) for other
+// values, and where that call would raise (calls nested to the limit, the
+// thread's stack short).
+[[gnu::always_inline]] inline bool FastLength(TFastEntry& L) {
+  if (L.Tag != kFastRef || tScriptCallDepth >= HtMaxScriptDepth || ScriptStackLeft() < HtScriptStackReserve) return false;
+  const TScriptValue& v = L.Cell->Value;
+  size_t n;
+  if (v.VarType() == varString || v.VarType() == varByteArray)
+    n = v.StringValue().size();
+  else if (const TScriptArray* a = v.IsArray() ? v.ArrayItemsOrNull() : nullptr)
+    n = a->size();
+  else
+    return false;
+  L.I = int32_t(n);
+  L.Tag = kFastInt;
+  L.Cell = nullptr;
+  return true;
+}
 
 
 // A global's cell whose value a hook supplies takes the general way.
@@ -303,6 +327,9 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
       case fIndex:
         if (!FastIndex(e[top - 2], e[top - 1])) return false;
         --top;
+        break;
+      case fLength:
+        if (!FastLength(e[top - 1])) return false;
         break;
       default: return false;
     }

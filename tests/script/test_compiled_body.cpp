@@ -501,6 +501,56 @@ TEST_F(CompiledBody, CharacterOperationsGiveTheGeneralResult) {
   }
 }
 
+// Length of a variable in a compiled body and in the integer form gives
+// what the general way gives: of texts, arrays, bytes, a wide text and a
+// number, of locals, a global, a variant parameter and a var parameter.
+TEST_F(CompiledBody, LengthOfAVariableGivesTheGeneralResult) {
+  enum { kBody, kForm, kGeneral };
+  const char* const program =
+      "var G: string;\n"
+      "procedure Grow(var t: string; n: integer); var i: integer; begin\n"
+      "for i := 1 to n do if Length(t) < 6 then t := t + 'x'; end;\n"
+      "function F(x: variant; n: integer): variant; var i, c: integer; a: array of integer; b: TBytes; s: string;\n"
+      "w: hstring; begin c := 0; SetLength(a, n); s := x; G := x; b := StringtoBytes(s); w := s;\n"
+      "for i := 1 to n do begin c := c + Length(x) + Length(a) * 10 + Length(G) * 100 + Length(b) * 1000;\n"
+      "if Length(s) > i then c := c + 10000; if Length(w) = i then c := c + 100000; end;\n"
+      "Grow(s, n); result := IntToStr(c) + ' ' + s + ' ' + IntToStr(Length(s)); end;\n";
+  const auto run = [&](const TScriptValue& X, int Way, int64_t* ShortRuns) {
+    THtScriptParser s(Utf8ToWide(program));
+    s.Run();
+    if (Way == kGeneral) AddScriptBreakpoint(s, *s.MainUnit, 1000);
+    if (Way == kForm)
+      for (TScriptFunc* f : s.Functions) f->CompileTried = true;
+    const TScriptValue args[] = {X, TScriptValue::Integer(4)};
+    std::string text;
+    try {
+      TScriptValue r;
+      s.CallFunction("F", args, r);
+      if (Way == kForm) s.CallFunction("F", args, r);
+      text = r.ToString() + " steps " + std::to_string(s.Steps);
+    } catch (const std::exception& e) {
+      text = std::string("error: ") + e.what();
+    }
+    if (ShortRuns)
+      for (TScriptFunc* f : s.Functions)
+        if (f->Compiled)
+          for (const TBodyOp& op : f->Compiled->Ops) *ShortRuns += op.Runs;
+    return text;
+  };
+  const TScriptValue cases[] = {TScriptValue::String("abc"), TScriptValue::String(""),
+                                TScriptValue::String("h\xC3\xA9llo"), TScriptValue::Wide(u"h\u00e9llo"),
+                                TScriptValue::Integer(12345), TScriptValue::Double(2.5)};
+  for (const TScriptValue& x : cases) {
+    int64_t shortRuns = 0, generalRuns = 0;
+    const std::string general = run(x, kGeneral, &generalRuns);
+    EXPECT_EQ(run(x, kBody, &shortRuns), general) << x.ToString();
+    EXPECT_EQ(run(x, kForm, nullptr), general) << x.ToString();
+    EXPECT_EQ(generalRuns, 0);
+    EXPECT_GT(shortRuns, 0);
+  }
+  EXPECT_EQ(run(TScriptValue::String("abc"), kBody, nullptr).substr(0, 15), "133372 abcxxx 6");
+}
+
 // Every limit up to the whole run's steps ends both at the same place.
 TEST_F(CompiledBody, StepLimitsEndTheRunAtTheSameStep) {
   for (const TProgram& p : kPrograms) {
