@@ -409,6 +409,22 @@ inline void StatementStep(THtScriptParser& P) {
 
 }  // namespace
 
+bool FastLength(TFastEntry& L) {
+  if (L.Tag != kFastRef || tScriptCallDepth >= HtMaxScriptDepth || ScriptStackLeft() < HtScriptStackReserve) return false;
+  const TScriptValue& v = L.Cell->Value;
+  size_t n;
+  if (v.VarType() == varString || v.VarType() == varByteArray)
+    n = v.StringValue().size();
+  else if (const TScriptArray* a = v.IsArray() ? v.ArrayItemsOrNull() : nullptr)
+    n = a->size();
+  else
+    return false;
+  L.I = int32_t(n);
+  L.Tag = kFastInt;
+  L.Cell = nullptr;
+  return true;
+}
+
 std::unique_ptr<TScriptBodyCode> TScriptBodyCode::Compile(TScriptFunc& Func) {
   if (!Func.Body) return nullptr;
   auto code = std::make_unique<TScriptBodyCode>();

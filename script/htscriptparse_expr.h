@@ -41,6 +41,10 @@ struct TExCall {
   // With Target: whether Target's name has overloads to choose from (-1:
   // not looked up yet).
   int8_t Overloaded = -1;
+  bool HasName = false;                   // Name holds the called name
+  bool IsArrayLiteral = false;            // "[a, b]" at an operand place
+  std::string Name;                       // as written
+  // Kept after what every call reads:
   // A method found for LastClass whatever the argument types (one
   // overload to choose from) while the registries were at this
   // generation, kept in Target (0: Target was not found so).
@@ -51,9 +55,6 @@ struct TExCall {
   TScriptFunc* SetTarget = nullptr;
   const THtClassInfo* SetClass = nullptr;
   uint64_t SetGeneration = 0;
-  bool HasName = false;                   // Name holds the called name
-  bool IsArrayLiteral = false;            // "[a, b]" at an operand place
-  std::string Name;                       // as written
 };
 
 // A text constant (kind 2): the text, and its value made on first use and

@@ -9,7 +9,6 @@
 
 #include "script/htscriptparse_expr.h"
 #include "script/htscriptparse_func.h"
-#include "script/htscriptparse_stmt.h"
 
 namespace ht {
 
@@ -39,22 +38,8 @@ enum : uint8_t {
 // The fLength step: the length of the text or array whose cell L holds,
 // as the built-in Length gives it, into L; false (L unchanged) for other
 // values, and where that call would raise (calls nested to the limit, the
-// thread's stack short).
-[[gnu::always_inline]] inline bool FastLength(TFastEntry& L) {
-  if (L.Tag != kFastRef || tScriptCallDepth >= HtMaxScriptDepth || ScriptStackLeft() < HtScriptStackReserve) return false;
-  const TScriptValue& v = L.Cell->Value;
-  size_t n;
-  if (v.VarType() == varString || v.VarType() == varByteArray)
-    n = v.StringValue().size();
-  else if (const TScriptArray* a = v.IsArray() ? v.ArrayItemsOrNull() : nullptr)
-    n = a->size();
-  else
-    return false;
-  L.I = int32_t(n);
-  L.Tag = kFastInt;
-  L.Cell = nullptr;
-  return true;
-}
+// thread's stack short). Out of line: the runners' loops stay small.
+[[gnu::noinline]] bool FastLength(TFastEntry& L);
 
 
 // A global's cell whose value a hook supplies takes the general way.
@@ -70,7 +55,7 @@ inline bool IsIntBinary(uint8_t Code) { return Code >= fAdd && Code <= fLe; }
 
 // Code applied to two integers; false where the general way has the rules
 // (division by 0 and by -1).
-inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& Tag) {
+[[gnu::always_inline]] inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& Tag) {
   Tag = kFastInt;
   switch (Code) {
     case fAdd: R = int32_t(uint32_t(A) + uint32_t(B)); return true;
@@ -100,7 +85,7 @@ inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& T
 
 // Code, a comparison, applied to two characters (their bytes); false for
 // other codes (a "+" of texts joins them: the general way).
-inline bool CharCompare(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& Tag) {
+[[gnu::always_inline]] inline bool CharCompare(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& Tag) {
   return Code >= fEq && Code <= fLe && IntBinary(Code, A, B, R, Tag);
 }
 
