@@ -132,14 +132,14 @@ int32_t THtScriptStrings::AddObject(std::string S, TScriptValue Obj) {
   if (current && eq != std::string_view::npos && names_.find(name) == names_.end())
     names_.emplace(std::string(name), int32_t(at));
   // So do the index of lines, and the order of a sorted list's lines.
-  const bool linesCurrent = linesGeneration_ == Items.Generation() && at == lines.size();
+  const bool linesCurrent = linesGeneration_ == Items.TextGeneration() && at == lines.size();
   if (linesCurrent) lines_.try_emplace(S, int32_t(at));
-  const bool ordered = Sorted && orderGeneration_ == Items.Generation() && inOrder_;
+  const bool ordered = Sorted && orderGeneration_ == Items.TextGeneration() && inOrder_;
   Items.insert(lines.begin() + ptrdiff_t(at), std::move(S));
   Objects.insert(Objects.begin() + ptrdiff_t(at), std::move(Obj));
   if (current) namesGeneration_ = Items.Generation();
-  if (linesCurrent) linesGeneration_ = Items.Generation();
-  if (ordered) orderGeneration_ = Items.Generation();
+  if (linesCurrent) linesGeneration_ = Items.TextGeneration();
+  if (ordered) orderGeneration_ = Items.TextGeneration();
   return int32_t(at);
 }
 
@@ -257,11 +257,11 @@ void FindCaseForms(const TScriptStringLines& Lines, std::string_view K, size_t D
 }  // namespace
 
 bool THtScriptStrings::InOrder() const {
-  if (orderGeneration_ != Items.Generation()) {
+  if (orderGeneration_ != Items.TextGeneration()) {
     const TScriptStringLines& lines = Items;
     LineLookupLines += int64_t(lines.size());
     inOrder_ = std::is_sorted(lines.begin(), lines.end());
-    orderGeneration_ = lines.Generation();
+    orderGeneration_ = lines.TextGeneration();
   }
   return inOrder_;
 }
@@ -282,12 +282,12 @@ int32_t THtScriptStrings::IndexOf(std::string_view S) const {
     FindCaseForms(lines, S, 0, 0, lines.size(), best, LineLookupLines);
     return best;
   }
-  if (linesGeneration_ != lines.Generation()) {
+  if (linesGeneration_ != lines.TextGeneration()) {
     lines_.clear();
     lines_.reserve(lines.size());
     LineLookupLines += int64_t(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) lines_.try_emplace(lines[i], int32_t(i));  // the first of equal lines stays
-    linesGeneration_ = lines.Generation();
+    linesGeneration_ = lines.TextGeneration();
   }
   ++LineLookupLines;
   const auto found = lines_.find(S);

@@ -78,16 +78,24 @@ class TScriptStringLines {
   // Line I becomes S, whose name (before its first "=") is that of the
   // line it replaces in any ASCII case: what depends on the names alone
   // stays current.
-  void ReplaceKeepingName(size_t I, std::string S) { Lines[I] = std::move(S); }
+  void ReplaceKeepingName(size_t I, std::string S) {
+    ++textGeneration_;
+    Lines[I] = std::move(S);
+  }
   uint64_t Generation() const { return generation_; }
+  // Moves on with every change of any line's text, those that keep its
+  // name too: what depends on whole lines follows this one.
+  uint64_t TextGeneration() const { return textGeneration_; }
 
  private:
   std::vector<std::string>& Changed() {
     ++generation_;
+    ++textGeneration_;
     return Lines;
   }
   std::vector<std::string> Lines;
   uint64_t generation_ = 0;
+  uint64_t textGeneration_ = 0;
 };
 
 // A list of strings with an object per line: what TStrings.Create makes;
@@ -148,11 +156,11 @@ class THtScriptStrings : public THtObject {
   // The index is current for the lines as they are.
   bool NamesCurrent() const { return namesGeneration_ == Items.Generation(); }
   // Each line's first index (ASCII case folded), while linesGeneration_ is
-  // the lines' generation.
+  // the lines' text generation.
   mutable std::unordered_map<std::string, int32_t, TNameHash, TNameEqual> lines_;
   mutable uint64_t linesGeneration_ = ~uint64_t(0);
   // Whether the lines are in byte order, found out (or kept by the adds of
-  // a sorted list) at the generation orderGeneration_.
+  // a sorted list) at the text generation orderGeneration_.
   mutable uint64_t orderGeneration_ = ~uint64_t(0);
   mutable bool inOrder_ = false;
   bool InOrder() const;

@@ -195,9 +195,9 @@ TEST_F(Library, NameLookUpsInALongListReadFewLines) {
 // IndexOf answers as a walk from the first line does (the first line that
 // is the text in any ASCII case), in short and long lists, sorted or not,
 // after every kind of change: lines added (in order when sorted),
-// inserted, deleted, exchanged and assigned (so that a sorted list's lines
-// are out of order), with letters of both cases, bytes beyond ASCII and
-// lines that begin others.
+// inserted, deleted, exchanged and assigned, values set in place (so that
+// a sorted list's lines are out of order), with letters of both cases,
+// bytes beyond ASCII and lines that begin others.
 TEST_F(Library, StringListIndexOfAnswersAsAWalkFromTheFirstLine) {
   const auto walk = [](const THtScriptStrings& L, std::string_view S) {
     for (size_t i = 0; i < L.Items.size(); ++i)
@@ -218,6 +218,9 @@ TEST_F(Library, StringListIndexOfAnswersAsAWalkFromTheFirstLine) {
   for (const bool sorted : {false, true})
     for (const int size : {6, 40, 300}) {
       THtScriptStringList l;
+      // Lines are read through a constant view: a line taken for changing
+      // counts as changed.
+      const TScriptStringLines& lines = l.Items;
       l.Sorted = sorted;
       for (int i = 0; i < size; ++i) l.AddObject(word());
       for (int step = 0; step < 600; ++step) {
@@ -234,12 +237,29 @@ TEST_F(Library, StringListIndexOfAnswersAsAWalkFromTheFirstLine) {
           case 4:
             if (n > 1 && rng() % 4 == 0) std::swap(l.Items[rng() % n], l.Items[rng() % n]);
             break;
+          case 5:
+            // A value changed in place keeps the line's name, not its text:
+            // the changed line is asked for.
+            if (n > 0) {
+              const std::string line = lines[rng() % n];
+              const size_t eq = line.find('=');
+              if (eq != std::string::npos && eq > 0) {
+                const std::string name = line.substr(0, eq);
+                l.SetValue(name, word() + "v");
+                const int32_t at = l.IndexOfName(name);
+                if (at >= 0) {
+                  const std::string changed = flipped(lines[size_t(at)]);
+                  ASSERT_EQ(l.IndexOf(changed), walk(l, changed)) << changed << " sorted " << sorted << " step " << step;
+                }
+              }
+            }
+            break;
           default: break;
         }
         const std::string w = word();
         ASSERT_EQ(l.IndexOf(w), walk(l, w)) << w << " sorted " << sorted << " size " << size << " step " << step;
-        if (!l.Items.empty()) {
-          const std::string line = flipped(l.Items[rng() % l.Items.size()]);
+        if (!lines.empty()) {
+          const std::string line = flipped(lines[rng() % lines.size()]);
           ASSERT_EQ(l.IndexOf(line), walk(l, line)) << line << " sorted " << sorted << " step " << step;
         }
       }
