@@ -172,7 +172,9 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
 [[gnu::always_inline]] inline bool FastIndex(TFastEntry& L, const TFastEntry& R) {
   if (L.Tag != kFastRef || R.Tag != kFastInt) return false;
   const TScriptValue& av = L.Cell->Value;
-  if (av.VarType() == varString) {
+  const TScriptArray* a = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
+  if (!a) {
+    if (av.VarType() != varString) return false;
     const std::string_view text = av.StringValue();
     if (R.I < 1 || size_t(R.I) > text.size()) return false;
     L.I = int32_t(uint8_t(text[size_t(R.I - 1)]));
@@ -180,8 +182,7 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
     L.Cell = nullptr;
     return true;
   }
-  const TScriptArray* a = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
-  if (!a || R.I < 0 || size_t(R.I) >= a->size()) return false;
+  if (R.I < 0 || size_t(R.I) >= a->size()) return false;
   return FastLoad((*a)[size_t(R.I)], L, nullptr);
 }
 
