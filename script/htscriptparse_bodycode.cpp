@@ -351,8 +351,9 @@ inline int64_t ShortWayHorizon(const THtScriptParser& P) {
       int32_t top = 0;
       if (!RunPureFastOps(Op.Ops, Op.OpsEnd, Cells, St, top)) return false;
       // Field by field: a copy of the whole entry would wait for the
-      // stores that made it.
+      // stores that made it. A character is a text: the tree's.
       R.Tag = St[0].Tag;
+      if (R.Tag == kFastChar) return false;
       if (R.Tag == kFastDouble)
         R.D = St[0].D;
       else
@@ -407,6 +408,22 @@ inline void StatementStep(THtScriptParser& P) {
 }
 
 }  // namespace
+
+bool FastLength(TFastEntry& L) {
+  if (L.Tag != kFastRef || tScriptCallDepth >= HtMaxScriptDepth || ScriptStackLeft() < HtScriptStackReserve) return false;
+  const TScriptValue& v = L.Cell->Value;
+  size_t n;
+  if (v.VarType() == varString || v.VarType() == varByteArray)
+    n = v.StringValue().size();
+  else if (const TScriptArray* a = v.IsArray() ? v.ArrayItemsOrNull() : nullptr)
+    n = a->size();
+  else
+    return false;
+  L.I = int32_t(n);
+  L.Tag = kFastInt;
+  L.Cell = nullptr;
+  return true;
+}
 
 std::unique_ptr<TScriptBodyCode> TScriptBodyCode::Compile(TScriptFunc& Func) {
   if (!Func.Body) return nullptr;

@@ -40,13 +40,28 @@ TNativeCellPool& NativeCellPool() {
 // Whether the UTF-16 Name spells the UTF-8 Text (ASCII compared in place,
 // anything else converted).
 bool SameName(const WString& Name, const std::string& Text) {
-  if (Name.size() != Text.size()) return Name == Utf8ToWide(Text);
+  if (Name.size() != Text.size()) {
+    // An ASCII text has as many units as bytes.
+    for (const char c : Text)
+      if (static_cast<unsigned char>(c) >= 0x80) return Name == Utf8ToWide(Text);
+    return false;
+  }
   for (size_t i = 0; i < Text.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(Text[i]);
     if (c >= 0x80) return Name == Utf8ToWide(Text);
     if (Name[i] != char16_t(c)) return false;
   }
   return true;
+}
+
+// Name becomes the UTF-8 Text, in its own room when Text is ASCII.
+void AssignName(WString& Name, const std::string& Text) {
+  for (const char c : Text)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      Name = Utf8ToWide(Text);
+      return;
+    }
+  Name.assign(Text.begin(), Text.end());
 }
 
 class TNativeArgCells {
@@ -69,7 +84,7 @@ class TNativeArgCells {
       WString& name = cells_[i].Name;
       if (i < HtMaxScriptParams && i < F.ParamCount) {
         const std::string& want = F.Params[size_t(i)].Name;
-        if (!SameName(name, want)) name = Utf8ToWide(want);
+        if (!SameName(name, want)) AssignName(name, want);
       } else if (!name.empty()) {
         name.clear();
       }

@@ -131,9 +131,15 @@ int32_t THtScriptStrings::AddObject(std::string S, TScriptValue Obj) {
   name = name.substr(0, eq);
   if (current && eq != std::string_view::npos && names_.find(name) == names_.end())
     names_.emplace(std::string(name), int32_t(at));
+  // So do the index of lines, and the order of a sorted list's lines.
+  const bool linesCurrent = linesGeneration_ == Items.TextGeneration() && at == lines.size();
+  if (linesCurrent) lines_.try_emplace(S, int32_t(at));
+  const bool ordered = Sorted && orderGeneration_ == Items.TextGeneration() && inOrder_;
   Items.insert(lines.begin() + ptrdiff_t(at), std::move(S));
   Objects.insert(Objects.begin() + ptrdiff_t(at), std::move(Obj));
   if (current) namesGeneration_ = Items.Generation();
+  if (linesCurrent) linesGeneration_ = Items.TextGeneration();
+  if (ordered) orderGeneration_ = Items.TextGeneration();
   return int32_t(at);
 }
 
@@ -197,6 +203,95 @@ int32_t THtScriptStrings::IndexOfName(std::string_view Name) const {
   ++NameLookupLines;
   const auto found = names_.find(Name);
   return found == names_.end() ? -1 : found->second;
+}
+
+namespace {
+
+// Lines [Lo, Hi) of the byte-ordered Lines all begin with the first D bytes
+// of K in some ASCII case: the least index among them (and their
+// sub-ranges) of a line that is K in some case goes into Best. Lines that
+// share a beginning stand together, the one that is that beginning first,
+// then the rest by their next byte: each case form of K's next byte is a
+// range of its own, found by two binary searches.
+void FindCaseForms(const TScriptStringLines& Lines, std::string_view K, size_t D, size_t Lo, size_t Hi, int32_t& Best,
+                   int64_t& Work) {
+  const auto begin = Lines.begin();
+  while (Lo < Hi) {
+    // The rest of K has one case form only (no letters): one search for
+    // the line that ends with it.
+    const std::string_view rest = K.substr(D);
+    if (std::none_of(rest.begin(), rest.end(), [](char C) { return AsciiUpper(C) != AsciiLower(C); })) {
+      const size_t at = size_t(std::partition_point(begin + ptrdiff_t(Lo), begin + ptrdiff_t(Hi),
+                                                    [&](const std::string& L) { return std::string_view(L).substr(D) < rest; }) -
+                               begin);
+      for (size_t n = Hi - Lo; n > 0; n >>= 1) ++Work;
+      if (at < Hi && std::string_view(Lines[at]).substr(D) == rest && (Best < 0 || int32_t(at) < Best)) Best = int32_t(at);
+      return;
+    }
+    // A line's byte at D, -1 for the line that ends there.
+    const auto byteAt = [D](const std::string& Line) { return Line.size() <= D ? -1 : int(uint8_t(Line[D])); };
+    const auto range = [&](char C, size_t& A, size_t& B) {
+      const int c = int(uint8_t(C));
+      A = size_t(std::partition_point(begin + ptrdiff_t(Lo), begin + ptrdiff_t(Hi),
+                                      [&](const std::string& L) { return byteAt(L) < c; }) - begin);
+      B = size_t(std::partition_point(begin + ptrdiff_t(A), begin + ptrdiff_t(Hi),
+                                      [&](const std::string& L) { return byteAt(L) <= c; }) - begin);
+      // The steps of the two searches.
+      for (size_t n = Hi - Lo; n > 0; n >>= 1) Work += 2;
+    };
+    const char c = K[D], upper = AsciiUpper(c), lower = AsciiLower(c);
+    size_t a, b;
+    if (upper != lower) {
+      range(upper, a, b);
+      FindCaseForms(Lines, K, D + 1, a, b, Best, Work);
+      range(lower, a, b);
+    } else {
+      range(c, a, b);
+    }
+    Lo = a;
+    Hi = b;
+    ++D;
+  }
+}
+
+}  // namespace
+
+bool THtScriptStrings::InOrder() const {
+  if (orderGeneration_ != Items.TextGeneration()) {
+    const TScriptStringLines& lines = Items;
+    LineLookupLines += int64_t(lines.size());
+    inOrder_ = std::is_sorted(lines.begin(), lines.end());
+    orderGeneration_ = lines.TextGeneration();
+  }
+  return inOrder_;
+}
+
+int32_t THtScriptStrings::IndexOf(std::string_view S) const {
+  const TScriptStringLines& lines = Items;
+  // Short lists are searched: an index would cost more than it saves.
+  constexpr size_t kIndexFrom = 16;
+  if (lines.size() < kIndexFrom) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+      ++LineLookupLines;
+      if (AsciiEqualsIgnoreCase<char>(lines[i], S)) return int32_t(i);
+    }
+    return -1;
+  }
+  if (Sorted && InOrder()) {
+    int32_t best = -1;
+    FindCaseForms(lines, S, 0, 0, lines.size(), best, LineLookupLines);
+    return best;
+  }
+  if (linesGeneration_ != lines.TextGeneration()) {
+    lines_.clear();
+    lines_.reserve(lines.size());
+    LineLookupLines += int64_t(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) lines_.try_emplace(lines[i], int32_t(i));  // the first of equal lines stays
+    linesGeneration_ = lines.TextGeneration();
+  }
+  ++LineLookupLines;
+  const auto found = lines_.find(S);
+  return found == lines_.end() ? -1 : found->second;
 }
 
 void THtScriptStrings::SetValue(const std::string& Name, const std::string& Value) {

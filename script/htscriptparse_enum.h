@@ -78,16 +78,24 @@ class TScriptStringLines {
   // Line I becomes S, whose name (before its first "=") is that of the
   // line it replaces in any ASCII case: what depends on the names alone
   // stays current.
-  void ReplaceKeepingName(size_t I, std::string S) { Lines[I] = std::move(S); }
+  void ReplaceKeepingName(size_t I, std::string S) {
+    ++textGeneration_;
+    Lines[I] = std::move(S);
+  }
   uint64_t Generation() const { return generation_; }
+  // Moves on with every change of any line's text, those that keep its
+  // name too: what depends on whole lines follows this one.
+  uint64_t TextGeneration() const { return textGeneration_; }
 
  private:
   std::vector<std::string>& Changed() {
     ++generation_;
+    ++textGeneration_;
     return Lines;
   }
   std::vector<std::string> Lines;
   uint64_t generation_ = 0;
+  uint64_t textGeneration_ = 0;
 };
 
 // A list of strings with an object per line: what TStrings.Create makes;
@@ -107,6 +115,13 @@ class THtScriptStrings : public THtObject {
   // and kept up by the changes of values (SetValue); no look-up makes a
   // string.
   int32_t IndexOfName(std::string_view Name) const;
+  // The index of the first line that is S in any ASCII case; -1 when none
+  // is. A sorted list whose lines are in order (as its own adds keep them)
+  // finds it by binary searches, one for each case form of S's letters
+  // that some line has; another long list looks it up in an index of its
+  // lines, built when the lines changed since and kept up by lines added
+  // at the end. No look-up makes a string.
+  int32_t IndexOf(std::string_view S) const;
   // Values[Name] := Value: the line of Name takes the value (goes for an
   // empty one), or a line "Name=Value" is added.
   void SetValue(const std::string& Name, const std::string& Value);
@@ -121,6 +136,9 @@ class THtScriptStrings : public THtObject {
   // Lines read by name look-ups so far (compared, or taken into the index
   // of names): the work they cost.
   mutable int64_t NameLookupLines = 0;
+  // The same for IndexOf: lines compared, taken into the index of lines, or
+  // looked at by a binary search's step.
+  mutable int64_t LineLookupLines = 0;
 
  private:
   // ASCII case does not count in the index of names.
@@ -137,6 +155,15 @@ class THtScriptStrings : public THtObject {
   mutable uint64_t namesGeneration_ = ~uint64_t(0);
   // The index is current for the lines as they are.
   bool NamesCurrent() const { return namesGeneration_ == Items.Generation(); }
+  // Each line's first index (ASCII case folded), while linesGeneration_ is
+  // the lines' text generation.
+  mutable std::unordered_map<std::string, int32_t, TNameHash, TNameEqual> lines_;
+  mutable uint64_t linesGeneration_ = ~uint64_t(0);
+  // Whether the lines are in byte order, found out (or kept by the adds of
+  // a sorted list) at the text generation orderGeneration_.
+  mutable uint64_t orderGeneration_ = ~uint64_t(0);
+  mutable bool inOrder_ = false;
+  bool InOrder() const;
 };
 
 // A list of strings scripts create with TStringList.Create: a TStrings with

@@ -143,6 +143,28 @@ bool FastCallable(const TScriptFunc& F, int32_t ArgCount) {
   return true;
 }
 
+// A text constant of one byte: a character in the integer form.
+bool IsCharConstant(const TExItem& Item) { return Item.Kind == 2 && Item.HasText && Item.Str->Text.size() == 1; }
+
+// The text a character of the integer form stands for.
+TScriptValue CharText(int32_t C) {
+  const char c = char(uint8_t(C));
+  return TScriptValue::String(std::string_view(&c, 1));
+}
+
+// A call of the built-in Length (no overloads, open to every profile)
+// with one argument: the integer form reads the argument's cell when it is
+// a variable (fLength).
+bool IsLengthOfVariable(const TExItem& Item) {
+  if (Item.Kind != 9) return false;
+  const TExCall& c = *Item.Call;
+  if (c.CallKind != 0 || c.IsArrayLiteral || c.ArgCount != 1 || !c.Target) return false;
+  const TScriptFunc& f = *c.Target;
+  if (!f.IsSpecial || f.Key != "length" || f.Profiles != HtProfileAll || !f.Parser) return false;
+  const THtProcBucket* b = f.Parser->ProcList.Bucket(f.Key);
+  return b && b->Items.size() == 1;
+}
+
 bool IsIndexItem(const TExItem& Item) {
   if (Item.Kind != 9) return false;
   const TExCall& c = *Item.Call;
@@ -310,6 +332,10 @@ int32_t TScriptExpression::EvaluateQuick(int32_t& N, TScriptValue& Result) {
           Result.SetDouble(fast.Stack[0].D);
           return 0;
         }
+        if (fast.Stack[0].Tag == kFastChar) {
+          Result = CharText(fast.Stack[0].I);
+          return 0;
+        }
         N = fast.Stack[0].I;
         return fast.Stack[0].Tag == kFastInt ? 1 : 2;
       }
@@ -328,6 +354,10 @@ int32_t TScriptExpression::EvaluateInFrame(TExVariable* Cells, int32_t Count, in
   if (RunFastOps(Cells, Count, fast) == 0) {
     if (fast.Stack[0].Tag == kFastDouble) {
       Result.SetDouble(fast.Stack[0].D);
+      return 0;
+    }
+    if (fast.Stack[0].Tag == kFastChar) {
+      Result = CharText(fast.Stack[0].I);
       return 0;
     }
     N = fast.Stack[0].I;
@@ -407,6 +437,8 @@ void TScriptExpression::Run(TScriptValue& Result, TFastState* Resume) {
         TempAt(at)->Value.SetBoolean(e.I != 0);
       else if (e.Tag == kFastDouble)
         TempAt(at)->Value.SetDouble(e.D);
+      else if (e.Tag == kFastChar)
+        TempAt(at)->Value = CharText(e.I);
       else
         TempAt(at)->Value = std::move(extra_->Fast->Odd);
     }
@@ -745,6 +777,11 @@ bool TScriptExpression::CompileFast() {
         op.Code = fDouble;
         op.F = item.FloatValue;
         break;
+      case 2:
+        if (!IsCharConstant(item)) return false;
+        op.Code = fChar;
+        op.A = int32_t(uint8_t(item.Str->Text[0]));
+        break;
       case 6:
         op.Code = fBool;
         op.A = item.BoolValue ? 1 : 0;
@@ -775,6 +812,14 @@ bool TScriptExpression::CompileFast() {
           array.Code = array.Code == fLocal ? fLocalRef : fGlobalRef;
           op.Code = fIndex;
           pop(2);
+        } else if (IsLengthOfVariable(item)) {
+          // Length of a local or global: the variable's cell is read.
+          if (from.empty()) return false;
+          TFastOp& v = ops[from.back()];
+          if (v.Code != fLocal && v.Code != fGlobal) return false;
+          v.Code = v.Code == fLocal ? fLocalRef : fGlobalRef;
+          op.Code = fLength;
+          pop(1);
         } else if (const TExCall& c = *item.Call; c.CallKind == 0 && !c.IsArrayLiteral && c.Target &&
                                                   FastCallable(*c.Target, c.ArgCount)) {
           if (!pop(size_t(c.ArgCount))) return false;
@@ -820,7 +865,9 @@ const std::vector<TFastOp>* TScriptExpression::PureFastForm(const TScriptFunc& F
   if (!Parser || OutItems.empty()) return nullptr;
   // Only constants, locals, operators and indexes: nothing to look up.
   for (const TExItem& item : OutItems)
-    if (item.Kind == 9 ? !IsIndexItem(item) : item.Kind == 2 || item.Kind > 7) return nullptr;
+    if (item.Kind == 9 ? !IsIndexItem(item) && !IsLengthOfVariable(item)
+                       : (item.Kind == 2 && !IsCharConstant(item)) || item.Kind > 7)
+      return nullptr;
   if (!Prepared) Prepare();
   if (FastState == 0 || FastState == 3) FastState = CompileFast() ? 1 : 2;
   if (FastState != 1 || (extra_->Fast->Func && extra_->Fast->Func != &Func)) return nullptr;
@@ -879,6 +926,12 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
 #define HT_FAST_INT2(CODE, VALUE, TAG)                                                     \
   case CODE: {                                                                             \
     if (e[top - 2].Tag != kFastInt || e[top - 1].Tag != kFastInt) {                       \
+      if (e[top - 2].Tag == kFastChar && e[top - 1].Tag == kFastChar) {                    \
+        if (!CharCompare(CODE, e[top - 2].I, e[top - 1].I, e[top - 2].I, e[top - 2].Tag))  \
+          goto handover;                                                                   \
+        --top;                                                                             \
+        break;                                                                             \
+      }                                                                                    \
       const TFastEntry l = e[top - 2];                                                     \
       if (!FloatBinary(CODE, l, e[top - 1], e[top - 2])) goto handover;                    \
       --top;                                                                               \
@@ -909,6 +962,7 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
         e[top].Tag = kFastDouble;
         e[top++].Cell = nullptr;
         break;
+      case fChar: e[top++] = {{op.A}, kFastChar, nullptr}; break;
       case fLocal: {
         if (op.A >= count) goto handover;
         TExVariable* c = &cells[op.A];
@@ -1017,6 +1071,9 @@ int32_t TScriptExpression::RunFastOps(TExVariable* cells, int32_t count, TFastSt
       case fIndex:
         if (!FastIndex(e[top - 2], e[top - 1])) goto handover;
         --top;
+        break;
+      case fLength:
+        if (!FastLength(e[top - 1])) goto handover;
         break;
       case fStoreIndex: {
         const TFastState::TEntry& l = e[top - 2];

@@ -17,11 +17,36 @@ std::vector<TVarType> ArgTypes(const std::vector<TExVariable*>& Cells, int32_t F
   return types;
 }
 
+// The argument cells of a call copied out of the value stack (a call that
+// runs the expression again may move it); few of them stay on the stack.
+struct TArgList {
+  TExVariable* Small[8];
+  std::vector<TExVariable*> Large;
+  TExVariable** Data = Small;
+  size_t Count = 0;
+  // Cells [First, End) of Slots, then Extra when given; false when one of
+  // the cells is missing.
+  bool Take(const std::vector<TExVariable*>& Slots, int32_t First, int32_t End, TExVariable* Extra = nullptr) {
+    Count = size_t(End - First) + (Extra ? 1 : 0);
+    if (Count > 8) {
+      Large.resize(Count);
+      Data = Large.data();
+    }
+    bool complete = true;
+    size_t n = 0;
+    for (int32_t i = First; i < End; ++i) complete = (Data[n++] = Slots[size_t(i)]) != nullptr && complete;
+    if (Extra) Data[n] = Extra;
+    return complete;
+  }
+  std::span<TExVariable* const> Span() const { return {Data, Count}; }
+};
+
 }  // namespace
 
 TScriptFunc* TScriptExpression::ResolveMethod(const THtClassInfo* ClassType, const std::string& Name, int32_t ArgCount,
-                                              bool ClassOnly) const {
+                                              bool ClassOnly, bool* ByTypes) const {
   const std::string key = ScriptKey(Name);
+  if (ByTypes) *ByTypes = true;
   const std::vector<TVarType> types = ArgTypes(stack_->Slots, Top - ArgCount, ArgCount);
   THtScriptParser* owners[2] = {Parser, Parser->GlobalScript};
   for (const THtClassInfo* c = ClassType; c; c = c->ClassParent()) {
@@ -34,9 +59,13 @@ TScriptFunc* TScriptExpression::ResolveMethod(const THtClassInfo* ClassType, con
         if (THtClassProperty* prop = sc->FindIndexedProperty(first)) return key == "[" ? prop->Getter : prop->Setter;
         continue;
       }
-      if (sc->Methods.Bucket(key)) {
+      if (const THtProcBucket* b = sc->Methods.Bucket(key)) {
+        // A name of one overload gives it whatever the types: so does a
+        // search from here.
+        if (ByTypes) *ByTypes = b->Items.size() != 1;
         if (TScriptFunc* f = sc->Methods.FindOverload(key, types, ClassOnly)) return f;
         if (TScriptFunc* f = sc->Methods.Find(key, ClassOnly)) return f;
+        if (ByTypes) *ByTypes = true;
       }
     }
   }
@@ -201,9 +230,10 @@ void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
     GetTempSlot(objPos)->Value = std::move(element);
     return;
   }
-  const std::string key = ScriptKey(Item.Name);
+  const bool isIndex = Item.Name.size() == 1 && Item.Name[0] == '[';
+  const bool named_free = AsciiEqualsIgnoreCase<char>(Item.Name, "free");
   // A character of a text: s[i], 1-based.
-  if (key == "[" && Item.ArgCount == 1 && IsStringVarType(value.VarType())) {
+  if (isIndex && Item.ArgCount == 1 && IsStringVarType(value.VarType())) {
     TExVariable* idx = stack_->Slots[size_t(Top - 1)];
     if (!idx) Fail("Error in expression");
     idx->EnsureValue();
@@ -214,7 +244,7 @@ void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
     GetTempSlot(objPos)->Value = TScriptValue::String(std::string(1, text[size_t(i - 1)]));
     return;
   }
-  if ((value.IsNull() || (value.VarType() == varInteger && value.IntValue() == 0)) && key == "free") {
+  if ((value.IsNull() || (value.VarType() == varInteger && value.IntValue() == 0)) && named_free) {
     Top = objPos + 1;
     return;
   }
@@ -223,7 +253,8 @@ void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
   if (!ref) Fail("Object is nul");
   if (ref.Class != Item.LastClass) {
     Item.HandlerClass = nullptr;
-    if (!(key == "free" && Parser->GlobalScript && Item.Target == Parser->GlobalScript->FreeMethod)) Item.Target = nullptr;
+    if (!(named_free && Parser->GlobalScript && Item.Target == Parser->GlobalScript->FreeMethod)) Item.Target = nullptr;
+    Item.TargetGeneration = 0;
     Item.LastClass = ref.Class;
   }
   if (!Item.HandlerClass) Item.HandlerClass = Parser->FindHandlerClass(ref.Class);
@@ -239,17 +270,29 @@ void TScriptExpression::CallMethod(TExCall& Item, int32_t Base) {
       return;
     }
   }
+  // Methods are chosen for each call's argument types where a name has
+  // overloads; a method of a name without overloads stays in the item for
+  // its class until anything is registered, and so does the free method.
+  const uint64_t generation = ScriptRegistryGeneration().load(std::memory_order_relaxed);
+  if (Item.TargetGeneration != 0 && Item.TargetGeneration != generation) {
+    Item.Target = nullptr;
+    Item.TargetGeneration = 0;
+  }
   TScriptFunc* f = Item.Target;
-  if (!f) f = ResolveMethod(ref.Class, Item.Name, Item.ArgCount, false);
+  if (!f) {
+    bool byTypes = true;
+    f = ResolveMethod(ref.Class, Item.Name, Item.ArgCount, false, &byTypes);
+    if (f && !byTypes && !isIndex) {
+      Item.Target = f;
+      Item.TargetGeneration = generation;
+    }
+  }
   if (!f) Fail(fmt::format("Method {} not found in class {}", Item.Name, ref.Class->ClassName()));
-  // Methods are chosen for each call's argument types (overloads), so only
-  // the free method stays cached in the item.
   const bool isFree = Parser->GlobalScript && f == Parser->GlobalScript->FreeMethod;
   TScriptValue result;
-  std::vector<TExVariable*> args(stack_->Slots.begin() + objPos + 1, stack_->Slots.begin() + Top);
-  for (TExVariable* a : args)
-    if (!a) Fail("Error in expression");
-  CallScriptFunction(*Parser, *f, args, ref, result);
+  TArgList args;
+  if (!args.Take(stack_->Slots, objPos + 1, Top)) Fail("Error in expression");
+  CallScriptFunction(*Parser, *f, args.Span(), ref, result);
   Top = objPos + 1;
   if (isFree || f->FreesSelf) {
     if (!cell->IsTemp && cell->IsObject()) cell->SetNull();
@@ -321,7 +364,17 @@ void TScriptExpression::StoreIntoCall(TExCall& Item, int32_t Base) {
   }
   const TScriptObjectRef ref = cell->AsObject();
   if (!ref) Fail("Object is nul");
-  if (TScriptClass* h = Parser->FindHandlerClass(ref.Class); h && h->InstanceHandler) {
+  // The handler class and the setter stay in the item for the object's
+  // class until anything is registered (as CallMethod keeps its method);
+  // the setter only when its name has no overloads.
+  const uint64_t generation = ScriptRegistryGeneration().load(std::memory_order_relaxed);
+  if (Item.SetClass != ref.Class || Item.SetGeneration != generation) {
+    Item.SetHandlerClass = Parser->FindHandlerClass(ref.Class);
+    Item.SetTarget = nullptr;
+    Item.SetClass = ref.Class;
+    Item.SetGeneration = generation;
+  }
+  if (TScriptClass* h = Item.SetHandlerClass; h && h->InstanceHandler) {
     TScriptMemberAccess access;
     access.Parser = Parser;
     access.Self = ref;
@@ -335,13 +388,18 @@ void TScriptExpression::StoreIntoCall(TExCall& Item, int32_t Base) {
   TExVariable* value = GetTempSlot(Top);
   value->Value = Assigned();
   ++Top;
-  TScriptFunc* f = ResolveMethod(ref.Class, Item.Name + "__set", Item.ArgCount + 1, false);
+  TScriptFunc* f = Item.SetTarget;
+  if (!f) {
+    bool byTypes = true;
+    f = ResolveMethod(ref.Class, Item.Name + "__set", Item.ArgCount + 1, false, &byTypes);
+    if (f && !byTypes && !(Item.Name.size() == 1 && Item.Name[0] == '[')) Item.SetTarget = f;
+  }
   --Top;
   if (!f) Fail(fmt::format("Property '{}' not found or is read-only", Item.Name));
-  std::vector<TExVariable*> args(stack_->Slots.begin() + objPos + 1, stack_->Slots.begin() + Top);
-  args.push_back(value);
   TScriptValue result;
-  CallScriptFunction(*Parser, *f, args, ref, result);
+  TArgList args;
+  args.Take(stack_->Slots, objPos + 1, Top, value);
+  CallScriptFunction(*Parser, *f, args.Span(), ref, result);
 }
 
 }  // namespace ht

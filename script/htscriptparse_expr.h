@@ -44,6 +44,17 @@ struct TExCall {
   bool HasName = false;                   // Name holds the called name
   bool IsArrayLiteral = false;            // "[a, b]" at an operand place
   std::string Name;                       // as written
+  // Kept after what every call reads:
+  // A method found for LastClass whatever the argument types (one
+  // overload to choose from) while the registries were at this
+  // generation, kept in Target (0: Target was not found so).
+  uint64_t TargetGeneration = 0;
+  // A store into the call: the handler class of SetClass and the setter
+  // found so (or null), while the registries are at SetGeneration.
+  TScriptClass* SetHandlerClass = nullptr;
+  TScriptFunc* SetTarget = nullptr;
+  const THtClassInfo* SetClass = nullptr;
+  uint64_t SetGeneration = 0;
 };
 
 // A text constant (kind 2): the text, and its value made on first use and
@@ -433,8 +444,11 @@ class TScriptExpression {
   void MakeArray(int32_t ArgCount, int32_t Base);
   void Store(TExItem& Item, int32_t Base);
   void StoreIntoCall(TExCall& Item, int32_t Base);
+  // The method Name of ClassType or an ancestor for the top ArgCount
+  // arguments; ByTypes (when given) tells whether their types chose it
+  // among overloads (else any types would have found it).
   TScriptFunc* ResolveMethod(const THtClassInfo* ClassType, const std::string& Name, int32_t ArgCount,
-                             bool ClassOnly) const;
+                             bool ClassOnly, bool* ByTypes = nullptr) const;
   [[noreturn]] void Fail(const std::string& Msg) const;
   [[noreturn]] static void NoParser();
 

@@ -12,8 +12,13 @@
 
 namespace ht {
 
-// The integer form: kinds of the stack's values and the operations.
-enum : uint8_t { kFastInt, kFastBool, kFastRef, kFastOdd, kFastDouble };
+// The integer form: kinds of the stack's values and the operations. A
+// character (kFastChar) is a one-byte 8-bit text, its byte in I: a
+// character of a text read by an index, or a text constant of one byte;
+// only comparisons of two characters take it the short way (they compare
+// as their texts do, byte by byte), and a value left as a character is the
+// text.
+enum : uint8_t { kFastInt, kFastBool, kFastRef, kFastOdd, kFastDouble, kFastChar };
 enum : uint8_t {
   fNop, fInt, fBool, fLocal, fLocalRef, fAdd, fSub, fMul, fDivInt, fMod, fEq, fNe, fGt, fGe, fLt, fLe,
   fAnd, fOr, fXor, fNot, fNeg, fIndex, fCall, fStoreIndex,
@@ -22,8 +27,20 @@ enum : uint8_t {
   // A global variable's cell (Cell): its value, or the cell an index reads.
   fGlobal, fGlobalRef,
   // A float constant (F); division "/" (a float result).
-  fDouble, fDiv
+  fDouble, fDiv,
+  // A text constant of one byte (A): a character.
+  fChar,
+  // Length of the variable whose cell the entry below holds (a reference):
+  // its text's bytes or its array's items.
+  fLength
 };
+
+// The fLength step: the length of the text or array whose cell L holds,
+// as the built-in Length gives it, into L; false (L unchanged) for other
+// values, and where that call would raise (calls nested to the limit, the
+// thread's stack short). Out of line: the runners' loops stay small.
+[[gnu::noinline]] bool FastLength(TFastEntry& L);
+
 
 // A global's cell whose value a hook supplies takes the general way.
 inline bool HookedCell(const TExVariable* C) { return C->GetHook && *C->GetHook; }
@@ -38,7 +55,7 @@ inline bool IsIntBinary(uint8_t Code) { return Code >= fAdd && Code <= fLe; }
 
 // Code applied to two integers; false where the general way has the rules
 // (division by 0 and by -1).
-inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& Tag) {
+[[gnu::always_inline]] inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& Tag) {
   Tag = kFastInt;
   switch (Code) {
     case fAdd: R = int32_t(uint32_t(A) + uint32_t(B)); return true;
@@ -64,6 +81,12 @@ inline bool IntBinary(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& T
     case fLe: R = A <= B; return true;
     default: return false;
   }
+}
+
+// Code, a comparison, applied to two characters (their bytes); false for
+// other codes (a "+" of texts joins them: the general way).
+[[gnu::always_inline]] inline bool CharCompare(uint8_t Code, int32_t A, int32_t B, int32_t& R, uint8_t& Tag) {
+  return Code >= fEq && Code <= fLe && IntBinary(Code, A, B, R, Tag);
 }
 
 // Code applied to two numbers of which one at least is a float, or to two
@@ -143,13 +166,23 @@ inline bool TakesNumbers(const TScriptFunc& F, const TFastEntry* Args) {
 void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry* Args, TScriptValue& Result);
 
 // The index step: the element R of the array whose cell L holds, an
-// integer, a boolean or a float, into L; false (L unchanged) for any other element,
-// an index out of bounds or operands of other kinds.
+// integer, a boolean or a float, or the character R (from 1) of the 8-bit
+// text it holds, into L; false (L unchanged) for any other element, an
+// index out of bounds or operands of other kinds.
 [[gnu::always_inline]] inline bool FastIndex(TFastEntry& L, const TFastEntry& R) {
   if (L.Tag != kFastRef || R.Tag != kFastInt) return false;
   const TScriptValue& av = L.Cell->Value;
   const TScriptArray* a = av.IsArray() ? av.ArrayItemsOrNull() : nullptr;
-  if (!a || R.I < 0 || size_t(R.I) >= a->size()) return false;
+  if (!a) {
+    if (av.VarType() != varString) return false;
+    const std::string_view text = av.StringValue();
+    if (R.I < 1 || size_t(R.I) > text.size()) return false;
+    L.I = int32_t(uint8_t(text[size_t(R.I - 1)]));
+    L.Tag = kFastChar;
+    L.Cell = nullptr;
+    return true;
+  }
+  if (R.I < 0 || size_t(R.I) >= a->size()) return false;
   return FastLoad((*a)[size_t(R.I)], L, nullptr);
 }
 
@@ -171,6 +204,7 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
         e[top].Tag = kFastDouble;
         e[top++].Cell = nullptr;
         break;
+      case fChar: e[top++] = {{Op->A}, kFastChar, nullptr}; break;
       case fLocal:
         if (!FastLoad(Cells[Op->A].Value, e[top], nullptr)) return false;
         ++top;
@@ -237,6 +271,8 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
         TFastEntry& l = e[top - 2];
         if (l.Tag == kFastInt && e[top - 1].Tag == kFastInt) {
           if (!IntBinary(Op->Code, l.I, e[top - 1].I, l.I, l.Tag)) return false;
+        } else if (l.Tag == kFastChar && e[top - 1].Tag == kFastChar) {
+          if (!CharCompare(Op->Code, l.I, e[top - 1].I, l.I, l.Tag)) return false;
         } else {
           const TFastEntry a = l;
           if (!FloatBinary(Op->Code, a, e[top - 1], l)) return false;
@@ -277,6 +313,9 @@ void CallCompiledBody(THtScriptParser& Parser, TScriptFunc& F, const TFastEntry*
       case fIndex:
         if (!FastIndex(e[top - 2], e[top - 1])) return false;
         --top;
+        break;
+      case fLength:
+        if (!FastLength(e[top - 1])) return false;
         break;
       default: return false;
     }

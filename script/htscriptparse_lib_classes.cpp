@@ -642,12 +642,9 @@ void RegisterScriptClassesUnit(THtScriptGlobal& G) {
     std::swap(l.Objects[size_t(a)], l.Objects[size_t(b)]);
   });
   strs->AddMethod("IndexOf(const s: string): integer", [](C& c) {
-    SL& l = List(c);
-    const std::string key = c.Args[0]->Value.ToString();
-    int32_t found = -1;
-    for (size_t i = 0; i < l.Items.size() && found < 0; ++i)
-      if (AsciiEqualsIgnoreCase<char>(l.Items[i], key)) found = int32_t(i);
-    c.Result = TScriptValue::Integer(found);
+    const TScriptValue& v = c.Args[0]->Value;
+    c.Result = TScriptValue::Integer(v.VarType() == varString ? List(c).IndexOf(v.StringValue())
+                                                              : List(c).IndexOf(v.ToString()));
   });
   strs->AddMethod("IndexOfName(const Name: string): Integer",
                 [](C& c) { c.Result = TScriptValue::Integer(IndexOfName(List(c), c.Args[0]->Value.ToString())); });

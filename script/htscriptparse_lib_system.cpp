@@ -160,9 +160,11 @@ void THtScriptGlobal::RegisterSystemUnit() {
   r.Fn("Abs(X: double): double", [](TLibCall& c) { c.Ret(std::fabs(c.D(0))); });
   r.Fn("char(c: integer): char", [](TLibCall& c) { c.Ret(std::string(1, char(c.I(0) & 0xFF))); });
   r.Fn("Copy(s: string; Index: integer; Count: integer = 2147483647): string", [](TLibCall& c) {
-    const std::string s = c.S(0);
+    // The text is read in place: only the part taken is copied.
+    std::string keep;
+    const std::string_view s = c.SV(0, keep);
     const int64_t from = std::max<int64_t>(c.I(1), 1) - 1, count = std::max<int64_t>(c.I(2), 0);
-    c.Ret(from >= int64_t(s.size()) ? std::string() : s.substr(size_t(from), size_t(count)));
+    c.RetText(from >= int64_t(s.size()) ? std::string_view() : s.substr(size_t(from), size_t(count)));
   });
   r.Fn("Integer(v: variant): Integer", [](TLibCall& c) {
     const TScriptValue v = c.V(0);
@@ -180,12 +182,14 @@ void THtScriptGlobal::RegisterSystemUnit() {
   r.Full().Fn("ParamCount(): integer", [](TLibCall& c) { c.RetI(0); });
   r.Full().Fn("ParamStr(Index: integer): string", [](TLibCall& c) { c.Ret(std::string()); });
   r.Fn("Pos(const Substr, Str: string): integer;", [](TLibCall& c) {
-    const std::string sub = c.S(0), s = c.S(1);
+    std::string keepSub, keep;
+    const std::string_view sub = c.SV(0, keepSub), s = c.SV(1, keep);
     const size_t p = sub.empty() ? std::string::npos : s.find(sub);
     c.RetI(p == std::string::npos ? 0 : int32_t(p) + 1);
   });
   r.Fn("PosEx(const Substr, Str: string; Offset: integer): integer;", [](TLibCall& c) {
-    const std::string sub = c.S(0), s = c.S(1);
+    std::string keepSub, keep;
+    const std::string_view sub = c.SV(0, keepSub), s = c.SV(1, keep);
     const int64_t off = c.I(2);
     if (sub.empty() || off < 1 || off > int64_t(s.size())) return c.RetI(0);
     const size_t p = s.find(sub, size_t(off - 1));

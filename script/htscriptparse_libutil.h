@@ -17,12 +17,22 @@ struct TLibCall {
     const TScriptValue& v = Call.Args[I]->Value;
     return v.IsEmpty() || v.IsNull() ? std::string() : v.ToString();
   }
+  // The text of argument I as S gives it, read in place when it is an
+  // 8-bit text; any other kind is converted into Keep, which the view may
+  // then point into.
+  std::string_view SV(size_t I, std::string& Keep) const {
+    const TScriptValue& v = Call.Args[I]->Value;
+    if (v.VarType() == varString) return v.StringValue();
+    Keep = S(I);
+    return Keep;
+  }
   int32_t I(size_t Index) const { return Call.Args[Index]->Value.ToInteger(); }
   double D(size_t I) const {
     const TScriptValue& v = Call.Args[I]->Value;
     return v.IsEmpty() || v.IsNull() ? 0.0 : v.ToDouble();
   }
   void Ret(std::string S) { Call.Result = TScriptValue::String(std::move(S)); }
+  void RetText(std::string_view S) { Call.Result = TScriptValue::String(S); }
   void Ret(double X) { Call.Result = TScriptValue::Double(X); }
   void RetI(int32_t X) { Call.Result = TScriptValue::Integer(X); }
   void RetB(bool X) { Call.Result = TScriptValue::Boolean(X); }

@@ -73,6 +73,7 @@ bool ScriptConstantsEqual(const TScriptValue& A, const TScriptValue& B) {
 // ---------------------------------------------------------------------------
 
 TScriptFunc* THtProcList::Add(std::unique_ptr<TScriptFunc> Func) {
+  ScriptRegistryChanged();
   auto& bucket = buckets_[Func->Key];
   if (!bucket) {
     bucket = std::make_unique<THtProcBucket>();
@@ -126,6 +127,7 @@ TScriptFunc* THtProcList::FindOverload(std::string_view Name, std::span<const TV
 // ---------------------------------------------------------------------------
 
 THtClassProperty* THtClassPropertyList::Add(std::unique_ptr<THtClassProperty> Property) {
+  ScriptRegistryChanged();
   THtClassProperty* raw = Property.get();
   if (std::none_of(items_.begin(), items_.end(), [raw](const auto& p) { return p.get() == raw; })) {
     byKey_.try_emplace(raw->Key, raw);
@@ -176,6 +178,7 @@ THtClassProperty* TScriptClass::AddProperty(std::string_view PropName, std::stri
 }
 
 void TScriptClass::SetHandler(TScriptMemberHandler Handler) {
+  ScriptRegistryChanged();
   InstanceHandler = Handler;
   if (Handler) ClassHandler = std::move(Handler);
 }
@@ -212,6 +215,7 @@ bool TScriptClass::InheritsFrom(const TScriptClass* Other) const {
 // ---------------------------------------------------------------------------
 
 TScriptClass* THtClassList::Add(std::string_view Name, std::unique_ptr<TScriptClass> Cls) {
+  ScriptRegistryChanged();
   TScriptClass* raw = Cls.get();
   byName_[ScriptKey(Name)] = raw;
   if (raw->ClassType) byType_[raw->ClassType] = raw;

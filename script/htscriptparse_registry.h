@@ -4,6 +4,7 @@
 // the global script's (script/htscriptparse.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,6 +23,15 @@ namespace ht {
 
 class THtScriptParser;
 class TScriptClass;
+
+// Moves on whenever a function, class, property or handler is registered
+// anywhere: what was resolved by name before (a call's method) is looked
+// up again.
+inline std::atomic<uint64_t>& ScriptRegistryGeneration() {
+  static std::atomic<uint64_t> generation{1};
+  return generation;
+}
+inline void ScriptRegistryChanged() { ScriptRegistryGeneration().fetch_add(1, std::memory_order_relaxed); }
 
 // The overloads of one name, in registration order (owned).
 class THtProcBucket {

@@ -426,7 +426,7 @@ struct TScriptArrayStore : TScriptStore {
   TScriptArray Items;
 };
 
-const TScriptArray* TScriptValue::ArrayItemsOrNull() const {
+[[gnu::always_inline]] inline const TScriptArray* TScriptValue::ArrayItemsOrNull() const {
   return store_ && store_->Kind == 3 ? &static_cast<const TScriptArrayStore*>(store_)->Items : nullptr;
 }
 

@@ -13,7 +13,9 @@
 // that no engine change was tuned to: a bubble sort of floats, a sieve of Eratosthenes over an
 // array, the Collatz step counts of a range, Roman numerals from global
 // tables and decimal palindromes; and a word count over each language's
-// dictionary (a string list's Values[] here).
+// dictionary (a string list's Values[] here); and three more written
+// before any engine change for them: a text split at its blanks, the
+// Mandelbrot map over a grid, and distinct words in a sorted string list.
 //
 // Each peer's row carries the counter "engine/peer": the engine's CPU time
 // on the same program divided by the peer's, in this run.
@@ -490,6 +492,130 @@ const TProgram kPalindromes{
     "  return c\n"
     "end\n"};
 
+// Not tuned to: a text of n words (a letter and a number) made by appends,
+// then split at its blanks, the words of more than three letters counted.
+const TProgram kSplit{
+    "split",
+    u"function Split(n: integer): integer;\n"
+    u"var s, w: string; i, p, q, c: integer;\n"
+    u"begin\n"
+    u"  s := '';\n"
+    u"  for i := 1 to n do begin\n"
+    u"    if i > 1 then s := s + ' ';\n"
+    u"    s := s + 'w' + IntToStr((i * 31) mod 1009);\n"
+    u"  end;\n"
+    u"  c := 0;\n"
+    u"  p := 1;\n"
+    u"  while p <= Length(s) do begin\n"
+    u"    q := PosEx(' ', s, p);\n"
+    u"    if q = 0 then q := Length(s) + 1;\n"
+    u"    w := Copy(s, p, q - p);\n"
+    u"    if Length(w) > 3 then c := c + 1;\n"
+    u"    p := q + 1;\n"
+    u"  end;\n"
+    u"  result := c;\n"
+    u"end;\n",
+    "def split(n):\n"
+    "    s = ' '.join('w' + str((i * 31) % 1009) for i in range(1, n + 1))\n"
+    "    c = 0\n"
+    "    for w in s.split(' '):\n"
+    "        if len(w) > 3:\n"
+    "            c += 1\n"
+    "    return c\n",
+    "function split(n)\n"
+    "  local t = {}\n"
+    "  for i = 1, n do t[#t + 1] = 'w' .. ((i * 31) % 1009) end\n"
+    "  local s = table.concat(t, ' ')\n"
+    "  local c = 0\n"
+    "  for w in s:gmatch('%S+') do if #w > 3 then c = c + 1 end end\n"
+    "  return c\n"
+    "end\n"};
+
+// Not tuned to: the iterations of the Mandelbrot map (at most 50) over an
+// n by n grid of points, summed: nested loops of float arithmetic with a
+// float condition.
+const TProgram kMandel{
+    "mandel",
+    u"function Mandel(n: integer): integer;\n"
+    u"var i, j, k, total: integer; cr, ci, zr, zi, t: double;\n"
+    u"begin\n"
+    u"  total := 0;\n"
+    u"  for i := 0 to n - 1 do\n"
+    u"    for j := 0 to n - 1 do begin\n"
+    u"      cr := -2.0 + 2.5 * j / n;\n"
+    u"      ci := -1.25 + 2.5 * i / n;\n"
+    u"      zr := 0; zi := 0; k := 0;\n"
+    u"      while (k < 50) and (zr * zr + zi * zi <= 4.0) do begin\n"
+    u"        t := zr * zr - zi * zi + cr;\n"
+    u"        zi := 2.0 * zr * zi + ci;\n"
+    u"        zr := t;\n"
+    u"        k := k + 1;\n"
+    u"      end;\n"
+    u"      total := total + k;\n"
+    u"    end;\n"
+    u"  result := total;\n"
+    u"end;\n",
+    "def mandel(n):\n"
+    "    total = 0\n"
+    "    for i in range(n):\n"
+    "        for j in range(n):\n"
+    "            cr = -2.0 + 2.5 * j / n\n"
+    "            ci = -1.25 + 2.5 * i / n\n"
+    "            zr = zi = 0.0\n"
+    "            k = 0\n"
+    "            while k < 50 and zr * zr + zi * zi <= 4.0:\n"
+    "                zr, zi = zr * zr - zi * zi + cr, 2.0 * zr * zi + ci\n"
+    "                k += 1\n"
+    "            total += k\n"
+    "    return total\n",
+    "function mandel(n)\n"
+    "  local total = 0\n"
+    "  for i = 0, n - 1 do\n"
+    "    for j = 0, n - 1 do\n"
+    "      local cr = -2.0 + 2.5 * j / n\n"
+    "      local ci = -1.25 + 2.5 * i / n\n"
+    "      local zr, zi, k = 0.0, 0.0, 0\n"
+    "      while k < 50 and zr * zr + zi * zi <= 4.0 do\n"
+    "        zr, zi = zr * zr - zi * zi + cr, 2.0 * zr * zi + ci\n"
+    "        k = k + 1\n"
+    "      end\n"
+    "      total = total + k\n"
+    "    end\n"
+    "  end\n"
+    "  return total\n"
+    "end\n"};
+
+// Not tuned to: the distinct words among n, kept as a set in each
+// language's way: a sorted string list asked with IndexOf here, a set, a
+// table.
+const TProgram kDistinct{
+    "distinct",
+    u"function Distinct(n: integer): integer;\n"
+    u"var d: TStringList; i: integer; w: string;\n"
+    u"begin\n"
+    u"  d := TStringList.Create;\n"
+    u"  d.Sorted := true;\n"
+    u"  for i := 1 to n do begin\n"
+    u"    w := 'k' + IntToStr((i * i) mod 4999);\n"
+    u"    if d.IndexOf(w) < 0 then d.Add(w);\n"
+    u"  end;\n"
+    u"  result := d.Count;\n"
+    u"  d.Free;\n"
+    u"end;\n",
+    "def distinct(n):\n"
+    "    d = set()\n"
+    "    for i in range(1, n + 1):\n"
+    "        d.add('k' + str((i * i) % 4999))\n"
+    "    return len(d)\n",
+    "function distinct(n)\n"
+    "  local d, c = {}, 0\n"
+    "  for i = 1, n do\n"
+    "    local w = 'k' .. ((i * i) % 4999)\n"
+    "    if not d[w] then d[w] = true; c = c + 1 end\n"
+    "  end\n"
+    "  return c\n"
+    "end\n"};
+
 // CPU seconds of this thread.
 double ThreadSeconds() {
   timespec t{};
@@ -599,6 +725,33 @@ int64_t Expected(const TProgram& P, int64_t n) {
       if (std::string(s.rbegin(), s.rend()) == s) ++c;
     }
     return c;
+  }
+  if (name == "split") {
+    int64_t c = 0;
+    for (int64_t i = 1; i <= n; ++i) c += (i * 31) % 1009 >= 100;
+    return c;
+  }
+  if (name == "mandel") {
+    int64_t total = 0;
+    for (int64_t i = 0; i < n; ++i)
+      for (int64_t j = 0; j < n; ++j) {
+        const double cr = -2.0 + 2.5 * double(j) / double(n), ci = -1.25 + 2.5 * double(i) / double(n);
+        double zr = 0, zi = 0;
+        int64_t k = 0;
+        while (k < 50 && zr * zr + zi * zi <= 4.0) {
+          const double t = zr * zr - zi * zi + cr;
+          zi = 2.0 * zr * zi + ci;
+          zr = t;
+          ++k;
+        }
+        total += k;
+      }
+    return total;
+  }
+  if (name == "distinct") {
+    std::set<int64_t> words;
+    for (int64_t i = 1; i <= n; ++i) words.insert((i * i) % 4999);
+    return int64_t(words.size());
   }
   int64_t steps = 0;
   for (int64_t i = 1; i <= n; ++i)
@@ -711,6 +864,9 @@ const bool kRegistered = [] {
   Register(kRoman, 20'000);
   Register(kPalindromes, 200'000);
   Register(kWordCount, 20'000);
+  Register(kSplit, 50'000);
+  Register(kMandel, 200);
+  Register(kDistinct, 20'000);
   return true;
 }();
 

@@ -27,6 +27,7 @@ struct TOutcome {
   std::string Text;  // output, then the result or the error
   int64_t Steps = 0;
   int64_t ShortRuns = 0;  // operations a compiled body finished the short way
+  int64_t Misses = 0;     // operations a compiled body tried and left to the tree
 };
 
 // Declares the functions of Program, then calls F(Arg) with the step limit
@@ -57,7 +58,10 @@ TOutcome Call(const char* Program, int32_t Arg, bool Tree, int64_t Limit) {
   }
   for (TScriptFunc* f : s.Functions)
     if (f->Compiled)
-      for (const TBodyOp& op : f->Compiled->Ops) o.ShortRuns += op.Runs;
+      for (const TBodyOp& op : f->Compiled->Ops) {
+        o.ShortRuns += op.Runs;
+        o.Misses += op.Misses;
+      }
   return o;
 }
 
@@ -74,6 +78,23 @@ const char* const kFloatSort =
     "if a[j] > a[j + 1] then begin t := a[j]; a[j] := a[j + 1]; a[j + 1] := t; end;\n"
     "s := 0; for i := 0 to n - 1 do s := s + a[i] * (i + 1) / n;\n"
     "result := FloatToStr(a[0]) + ' ' + FloatToStr(a[n - 1]) + ' ' + FloatToStr(s); end;";
+
+// Characters of 8-bit texts read by an index, compared with each other and
+// with texts of one byte, both ways and by every comparison (bytes beyond
+// ASCII included); characters kept in locals, joined, passed and indexed
+// out of range; a wide text indexed.
+const char* const kCharacters =
+    "function P(x: string): boolean; begin result := x = 'b'; end;\n"
+    "function F(n: integer): string; var s, x, acc: string; i, j, c: integer; w: hstring; begin\n"
+    "c := 0; acc := ''; s := 'abZ' + IntToStr(n) + '\xC3\xA9" "ba'; w := 'xyz';\n"
+    "for i := 1 to Length(s) do for j := 1 to Length(s) do begin\n"
+    "if s[i] = s[j] then c := c + 1; if s[i] <> s[j] then c := c + 2; if s[i] < s[j] then c := c + 4;\n"
+    "if s[i] >= s[j] then c := c + 8; if s[i] > 'a' then c := c + 16; if 'b' <= s[j] then c := c + 32;\n"
+    "if (s[i] = 'b') and (j > i) then c := c + 64; if s[i] + s[j] = 'ab' then c := c + 128; end;\n"
+    "for i := 1 to Length(s) do begin x := s[i]; if P(s[i]) then acc := acc + x + s[i];\n"
+    "if s[i] = x then c := c + 1; if w[i mod 3 + 1] = 'y' then c := c + 1000; end;\n"
+    "for i := 1 to n do if s[i] = 'Z' then acc := acc + s[i - 1];\n"
+    "result := acc + ' ' + IntToStr(c); end;";
 
 const TProgram kPrograms[] = {
     {"function F(n: integer): integer; var i, r: integer; begin r := 0;\n"
@@ -174,6 +195,8 @@ const TProgram kPrograms[] = {
     // Floats: a bubble sort of an array of floats, a weighted sum mixing
     // integers and floats with "/".
     {kFloatSort, 24, "= -17.214 44.674 377.548416666667"},
+    {kCharacters, 7, "= bbbbb 6028"},
+    {kCharacters, 20, "error: String index out of range at line 9"},
     // Locals of both kinds and a variant, float constants, negation,
     // division of integers, a float divided by 0.0, NaN compared.
     {"function F(n: integer): string; var i, k, c: integer; x, y, z: double; v: variant; begin\n"
@@ -195,6 +218,21 @@ TEST_F(CompiledBody, ProgramsGiveWhatTheirStatementTreeGives) {
     EXPECT_EQ(compiled.Steps, tree.Steps) << p.Text;
     EXPECT_GT(compiled.ShortRuns, 0) << p.Text;
   }
+}
+
+// Characters of a text compared in a loop take the short way: a body
+// that reads the digits of numbers leaves no comparison to the tree.
+TEST_F(CompiledBody, CharacterComparisonsTakeTheShortWay) {
+  const char* const palindromes =
+      "function F(n: integer): integer; var i, j, k, c: integer; s: string; same: boolean; begin c := 0;\n"
+      "for i := 1 to n do begin s := IntToStr(i); same := true; j := 1; k := Length(s);\n"
+      "while same and (j < k) do begin if s[j] <> s[k] then same := false; j := j + 1; k := k - 1; end;\n"
+      "if same then c := c + 1; end; result := c; end;";
+  const TOutcome compiled = Call(palindromes, 2000, false, 0);
+  EXPECT_EQ(compiled.Text, "= 118");
+  EXPECT_EQ(compiled.Text, Call(palindromes, 2000, true, 0).Text);
+  EXPECT_GT(compiled.ShortRuns, 2000 * 4);
+  EXPECT_EQ(compiled.Misses, 0);
 }
 
 // Global variables in the integer form and in compiled bodies: every
@@ -226,7 +264,10 @@ TOutcome CallWithHooks(const char* Program, int32_t Arg, bool Hooks, int64_t Lim
   o.Steps = s.Steps;
   for (TScriptFunc* f : s.Functions)
     if (f->Compiled)
-      for (const TBodyOp& op : f->Compiled->Ops) o.ShortRuns += op.Runs;
+      for (const TBodyOp& op : f->Compiled->Ops) {
+        o.ShortRuns += op.Runs;
+        o.Misses += op.Misses;
+      }
   return o;
 }
 
@@ -390,6 +431,124 @@ TEST_F(CompiledBody, FloatOperationsGiveTheGeneralResultBitForBit) {
       }
     }
   }
+}
+
+// Characters of texts compared, joined and kept, in a compiled body and in
+// the integer form, give what the general way gives: texts of every pair
+// of bytes (beyond ASCII, of two cases, equal), a wide text, a number and
+// an index out of range.
+TEST_F(CompiledBody, CharacterOperationsGiveTheGeneralResult) {
+  enum { kBody, kForm, kGeneral };
+  struct TRun {
+    std::string Text;
+    int64_t ShortRuns = 0;
+  };
+  const auto run = [](const std::string& Op, const TScriptValue& X, const TScriptValue& Y, int Way) {
+    // F: a character op a character; G: each op a text of one byte, both
+    // ways; H: a character op a character as a condition; K: a character
+    // kept in a local, then joined.
+    const std::string program =
+        "function F(x, y: variant; i: integer): variant; var v: variant; begin v := x[i] " + Op +
+        " y[i]; result := v; end;\n"
+        "function G(x, y: variant; i: integer): variant; var v: variant; begin v := (x[i] " + Op + " 'b') = ('b' " +
+        Op + " y[i]); result := v; end;\n"
+        "function H(x, y: variant; i: integer): variant; var v: variant; begin if x[i] " + Op +
+        " y[i] then v := 1 else v := 2; result := v; end;\n"
+        "function K(x, y: variant; i: integer): variant; var v: variant; begin v := x[i]; result := v + y[i]; end;\n";
+    THtScriptParser s(Utf8ToWide(program));
+    s.Run();
+    if (Way == kGeneral) AddScriptBreakpoint(s, *s.MainUnit, 1000);
+    if (Way == kForm)
+      for (TScriptFunc* f : s.Functions) f->CompileTried = true;
+    TRun out;
+    for (const int32_t i : {1, 2}) {
+      const TScriptValue args[] = {X, Y, TScriptValue::Integer(i)};
+      for (const char* name : {"F", "G", "H", "K"}) {
+        try {
+          TScriptValue r;
+          s.CallFunction(name, args, r);
+          if (Way == kForm) s.CallFunction(name, args, r);
+          out.Text += std::to_string(int(r.VarType())) + " " + r.ToString() + "; ";
+        } catch (const std::exception& e) {
+          out.Text += std::string("error: ") + e.what() + "; ";
+        }
+      }
+    }
+    for (TScriptFunc* f : s.Functions)
+      if (f->Compiled)
+        for (const TBodyOp& op : f->Compiled->Ops) out.ShortRuns += op.Runs;
+    return out;
+  };
+  const auto T = [](std::string_view V) { return TScriptValue::String(V); };
+  const TScriptValue cases[][2] = {
+      {T("ab"), T("ba")},        {T("aa"), T("aa")},           {T("Ab"), T("ab")},
+      {T("\xC3\xA9"), T("a\xC3")}, {T("b\x7F"), T("\x80" "b")},     {T("a"), T("ab")},
+      {TScriptValue::Wide(u"ab"), T("ab")}, {TScriptValue::Integer(12), T("12")},
+  };
+  for (const char* op : {"=", "<>", "<", "<=", ">", ">=", "+"}) {
+    for (const auto& c : cases) {
+      const TRun general = run(op, c[0], c[1], kGeneral);
+      const TRun body = run(op, c[0], c[1], kBody);
+      const TRun form = run(op, c[0], c[1], kForm);
+      const std::string what = std::string(op) + " on " + c[0].ToString() + ", " + c[1].ToString();
+      EXPECT_EQ(body.Text, general.Text) << what;
+      EXPECT_EQ(form.Text, general.Text) << what;
+      EXPECT_EQ(general.ShortRuns, 0) << what;
+      if (std::string(op) != "+" && c[0].VarType() == varString && c[1].VarType() == varString) {
+        EXPECT_GT(body.ShortRuns, 0) << what;
+      }
+    }
+  }
+}
+
+// Length of a variable in a compiled body and in the integer form gives
+// what the general way gives: of texts, arrays, bytes, a wide text and a
+// number, of locals, a global, a variant parameter and a var parameter.
+TEST_F(CompiledBody, LengthOfAVariableGivesTheGeneralResult) {
+  enum { kBody, kForm, kGeneral };
+  const char* const program =
+      "var G: string;\n"
+      "procedure Grow(var t: string; n: integer); var i: integer; begin\n"
+      "for i := 1 to n do if Length(t) < 6 then t := t + 'x'; end;\n"
+      "function F(x: variant; n: integer): variant; var i, c: integer; a: array of integer; b: TBytes; s: string;\n"
+      "w: hstring; begin c := 0; SetLength(a, n); s := x; G := x; b := StringtoBytes(s); w := s;\n"
+      "for i := 1 to n do begin c := c + Length(x) + Length(a) * 10 + Length(G) * 100 + Length(b) * 1000;\n"
+      "if Length(s) > i then c := c + 10000; if Length(w) = i then c := c + 100000; end;\n"
+      "Grow(s, n); result := IntToStr(c) + ' ' + s + ' ' + IntToStr(Length(s)); end;\n";
+  const auto run = [&](const TScriptValue& X, int Way, int64_t* ShortRuns) {
+    THtScriptParser s(Utf8ToWide(program));
+    s.Run();
+    if (Way == kGeneral) AddScriptBreakpoint(s, *s.MainUnit, 1000);
+    if (Way == kForm)
+      for (TScriptFunc* f : s.Functions) f->CompileTried = true;
+    const TScriptValue args[] = {X, TScriptValue::Integer(4)};
+    std::string text;
+    try {
+      TScriptValue r;
+      s.CallFunction("F", args, r);
+      if (Way == kForm) s.CallFunction("F", args, r);
+      text = r.ToString() + " steps " + std::to_string(s.Steps);
+    } catch (const std::exception& e) {
+      text = std::string("error: ") + e.what();
+    }
+    if (ShortRuns)
+      for (TScriptFunc* f : s.Functions)
+        if (f->Compiled)
+          for (const TBodyOp& op : f->Compiled->Ops) *ShortRuns += op.Runs;
+    return text;
+  };
+  const TScriptValue cases[] = {TScriptValue::String("abc"), TScriptValue::String(""),
+                                TScriptValue::String("h\xC3\xA9llo"), TScriptValue::Wide(u"h\u00e9llo"),
+                                TScriptValue::Integer(12345), TScriptValue::Double(2.5)};
+  for (const TScriptValue& x : cases) {
+    int64_t shortRuns = 0, generalRuns = 0;
+    const std::string general = run(x, kGeneral, &generalRuns);
+    EXPECT_EQ(run(x, kBody, &shortRuns), general) << x.ToString();
+    EXPECT_EQ(run(x, kForm, nullptr), general) << x.ToString();
+    EXPECT_EQ(generalRuns, 0);
+    EXPECT_GT(shortRuns, 0);
+  }
+  EXPECT_EQ(run(TScriptValue::String("abc"), kBody, nullptr).substr(0, 15), "133372 abcxxx 6");
 }
 
 // Every limit up to the whole run's steps ends both at the same place.

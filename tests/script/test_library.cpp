@@ -4,14 +4,17 @@
 // (26_library_strings, 27_library_numbers_dates).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "base/htinit.h"
 #include "script/htscriptparse_debug.h"
 #include "script/htscriptparse_enum.h"
 #include "script/htscriptparse_library.h"
 #include "script/htscriptparse_stmt.h"
+#include "tests/heap_peak.h"
 #include "tests/script/script_corpus_lib.h"
 
 using namespace ht;
@@ -187,6 +190,135 @@ TEST_F(Library, NameLookUpsInALongListReadFewLines) {
   // Some 2 lines per look-up and 16 for the list's start; a walk from the
   // first line would read about 2,000.
   EXPECT_LT(l.NameLookupLines, int64_t(kWords) * 8 * 3);
+}
+
+// IndexOf answers as a walk from the first line does (the first line that
+// is the text in any ASCII case), in short and long lists, sorted or not,
+// after every kind of change: lines added (in order when sorted),
+// inserted, deleted, exchanged and assigned, values set in place (so that
+// a sorted list's lines are out of order), with letters of both cases,
+// bytes beyond ASCII and lines that begin others.
+TEST_F(Library, StringListIndexOfAnswersAsAWalkFromTheFirstLine) {
+  const auto walk = [](const THtScriptStrings& L, std::string_view S) {
+    for (size_t i = 0; i < L.Items.size(); ++i)
+      if (AsciiEqualsIgnoreCase<char>(L.Items[i], S)) return int32_t(i);
+    return int32_t(-1);
+  };
+  std::mt19937 rng(127);
+  const char* const parts[] = {"a", "A", "b", "B", "k1", "K1", "=", "z", "_", "1", "\xC3\xA9", "\xC3\x89", ""};
+  const auto word = [&] {
+    std::string w;
+    for (uint32_t n = 1 + rng() % 4; n > 0; --n) w += parts[rng() % std::size(parts)];
+    return w;
+  };
+  const auto flipped = [](std::string W) {
+    for (char& c : W) c = IsAsciiUpper(c) ? AsciiLower(c) : AsciiUpper(c);
+    return W;
+  };
+  for (const bool sorted : {false, true})
+    for (const int size : {6, 40, 300}) {
+      THtScriptStringList l;
+      // Lines are read through a constant view: a line taken for changing
+      // counts as changed.
+      const TScriptStringLines& lines = l.Items;
+      l.Sorted = sorted;
+      for (int i = 0; i < size; ++i) l.AddObject(word());
+      for (int step = 0; step < 600; ++step) {
+        const size_t n = l.Items.size();
+        switch (rng() % 10) {
+          case 0: l.AddObject(word()); break;
+          case 1:
+            if (n > 1) l.Delete(int32_t(rng() % n));
+            break;
+          case 2: l.InsertObject(int32_t(rng() % (n + 1)), word()); break;
+          case 3:
+            if (n > 0 && rng() % 4 == 0) l.Items[rng() % n] = word();
+            break;
+          case 4:
+            if (n > 1 && rng() % 4 == 0) std::swap(l.Items[rng() % n], l.Items[rng() % n]);
+            break;
+          case 5:
+            // A value changed in place keeps the line's name, not its text:
+            // the changed line is asked for.
+            if (n > 0) {
+              const std::string line = lines[rng() % n];
+              const size_t eq = line.find('=');
+              if (eq != std::string::npos && eq > 0) {
+                const std::string name = line.substr(0, eq);
+                l.SetValue(name, word() + "v");
+                const int32_t at = l.IndexOfName(name);
+                if (at >= 0) {
+                  const std::string changed = flipped(lines[size_t(at)]);
+                  ASSERT_EQ(l.IndexOf(changed), walk(l, changed)) << changed << " sorted " << sorted << " step " << step;
+                }
+              }
+            }
+            break;
+          default: break;
+        }
+        const std::string w = word();
+        ASSERT_EQ(l.IndexOf(w), walk(l, w)) << w << " sorted " << sorted << " size " << size << " step " << step;
+        if (!lines.empty()) {
+          const std::string line = flipped(lines[rng() % lines.size()]);
+          ASSERT_EQ(l.IndexOf(line), walk(l, line)) << line << " sorted " << sorted << " step " << step;
+        }
+      }
+    }
+}
+
+// A long list asked whether it has a word before the word is added reads
+// a few lines per question, sorted or not, not the lines before the one
+// it finds: a walk would read about 1,000 a question.
+TEST_F(Library, StringListIndexOfInALongListReadsFewLines) {
+  constexpr int kWords = 2000, kQuestions = 3 * kWords;
+  for (const bool sorted : {false, true}) {
+    THtScriptStringList l;
+    l.Sorted = sorted;
+    for (int i = 0; i < kQuestions; ++i) {
+      const std::string w = "w" + std::to_string((i * 7919) % kWords);
+      if (l.IndexOf(w) < 0) l.AddObject(w);
+    }
+    ASSERT_EQ(l.Items.size(), size_t(kWords));
+    EXPECT_EQ(l.IndexOf("W1234"), sorted ? int32_t(std::lower_bound(l.Items.begin(), l.Items.end(), "w1234") - l.Items.begin())
+                                         : int32_t(std::find(l.Items.begin(), l.Items.end(), "w1234") - l.Items.begin()));
+    // The unsorted list's index takes each line once, beside a line per
+    // question; the sorted list's searches take some 50 steps a question
+    // (two binary searches for each case form of the letter, one for the
+    // digits).
+    EXPECT_LT(l.LineLookupLines, int64_t(kQuestions) * (sorted ? 80 : 3)) << "sorted " << sorted;
+  }
+}
+
+// Copy, Pos and PosEx read a long text where it is: calls over a text of 1
+// MB take a few bytes each, not a copy of the text; and they answer as
+// before, for texts and for numbers taken as texts.
+TEST_F(Library, TextSearchesReadTheTextInPlace) {
+  RunLibTable({
+      {"WriteLn(Copy('hello', 2, 3), '|', Copy('hello', 0, 2), '|', Copy('hello', 9), '|', Copy('hello', 4, -1), '|',"
+       " Copy(12345, 2, 2), '|', Pos('l', 'hello'), Pos('', 'x'), Pos(3, 12345), Pos('lo', 'hello'), Pos('hello!', 'hello'),"
+       " '|', PosEx('l', 'hello', 4), PosEx('l', 'hello', 6), PosEx('l', 'hello', 0), PosEx('', 'hello', 1))",
+       "ell|he|||23|30340|4000\n"},
+  });
+  THtScriptParser s(
+      u"var s: string; i: integer;\n"
+      u"function Scan(n: integer): integer;\n"
+      u"var i, c: integer;\n"
+      u"begin\n"
+      u"  c := 0;\n"
+      u"  for i := 1 to n do c := c + Pos('x', Copy(s, i * 7, 5)) + PosEx('b', s, i * 11) + Length(Copy(s, i, 3));\n"
+      u"  result := c;\n"
+      u"end;\n"
+      u"begin s := 'abcdefghijklmnop'; for i := 1 to 16 do s := s + s; end\n");
+  s.Run();
+  int64_t expected = 0;
+  for (int64_t i = 1; i <= 300; ++i) expected += (i * 11 + 13) / 16 * 16 + 2 + 3;
+  const TScriptValue args[] = {TScriptValue::Integer(300)};
+  TScriptValue v;
+  if (test::THeapPeak::Available()) test::THeapPeak::Start();
+  s.CallFunction("Scan", args, v);
+  const int64_t peak = test::THeapPeak::Stop();
+  EXPECT_EQ(v.ToInt64(), expected);
+  if (test::THeapPeak::Available()) EXPECT_LT(peak, 64 * 1024);
 }
 
 // TStrings is a class of its own with the shared members; TStringList

@@ -232,6 +232,39 @@ TEST(ScriptRegistry, PropertiesThroughGetterAndSetter) {
   HtFinalize();
 }
 
+// A method call keeps the method it found for its object's class only
+// while nothing is registered and only where the name has one overload: an
+// overload registered between two runs of the same call is chosen by the
+// argument types from then on.
+TEST(ScriptRegistry, CallsKeepAMethodUntilARegistrationChangesTheChoice) {
+  HtInitialize(nullptr, {&HtScriptUnit()});
+  {
+    TDog rex;
+    THtScriptParser s(u"function Call(x: variant): integer; begin result := pet.Speak(x) * 10 + pet.Speak(x); end;");
+    TScriptClass* dog = s.RegisterClass({}, {}, TDog::ClassInfo());
+    dog->Parent->AddMethod("Speak(x: variant): integer",
+                           [](TScriptNativeCall& c) { c.Result = TScriptValue::Integer(1); });
+    s.AddObject(u"pet", &rex, TDog::ClassInfo());
+    s.Run();
+    const auto call = [&s](TScriptValue X) {
+      const TScriptValue args[] = {X};
+      TScriptValue v;
+      s.CallFunction("Call", args, v);
+      return v.ToInteger();
+    };
+    EXPECT_EQ(call(TScriptValue::String("a")), 11);
+    EXPECT_EQ(call(TScriptValue::Integer(5)), 11);
+    dog->AddMethod("Speak(x: integer): integer", [](TScriptNativeCall& c) { c.Result = TScriptValue::Integer(2); });
+    EXPECT_EQ(call(TScriptValue::Integer(5)), 22);
+    dog->AddMethod("Speak(x: string): integer", [](TScriptNativeCall& c) { c.Result = TScriptValue::Integer(3); });
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(call(TScriptValue::String("a")), 33);
+      EXPECT_EQ(call(TScriptValue::Integer(5)), 22);
+    }
+  }
+  HtFinalize();
+}
+
 TEST(ScriptRegistry, Constants) {
   THtScriptParser s(u"");
   s.RegisterConst("MaxItems", TScriptValue::Integer(10));
