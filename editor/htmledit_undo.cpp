@@ -7,6 +7,7 @@
 
 #include "document/htmldraw_document.h"
 #include "editor/htmledit.h"
+#include "markup/htmlpars_writer.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {
@@ -78,21 +79,21 @@ WString ChildrenHTML(TElement& Parent, int32_t From, int32_t End) {
 
 // Whether the snapshot Saved of Node (its outer markup) starts with the tag
 // Node has now, with the same attributes, and ends with its end tag; Inner
-// is then the markup of the children.
+// is then the markup of the children. Only the start tag is written: the
+// children's markup is written once, by the restore that follows.
 bool SameStartTag(TElement& Node, const WString& Saved, WString& Inner) {
   if (Node.IsTextNode() || Node.Tag.empty() || Node.GetCount() == 0 || Node.Tag == u"table") return false;
-  const WString now = Node.GetOuterHTML();
-  const size_t a = now.find(u'>');
-  if (a == WString::npos || Saved.size() <= a || Saved.compare(0, a + 1, now, 0, a + 1) != 0) return false;
-  // A quoted value holding ">" would end the tag early.
-  if (std::count(now.begin(), now.begin() + ptrdiff_t(a), u'"') % 2 != 0 ||
-      std::count(now.begin(), now.begin() + ptrdiff_t(a), u'\'') % 2 != 0)
+  const WString head = GetNodeStartTag(Node);
+  const WStringView tag = Node.Tag;
+  // A tag written otherwise than the element's name has another end tag.
+  if (head.size() < tag.size() + 2 || head.compare(1, tag.size(), tag) != 0 ||
+      (head[tag.size() + 1] != u'>' && head[tag.size() + 1] != u' '))
     return false;
-  const WString end = u"</" + WString(WStringView(Node.Tag)) + u">";
-  if (Saved.size() < a + 1 + end.size() || Saved.compare(Saved.size() - end.size(), end.size(), end) != 0 ||
-      now.size() < a + 1 + end.size() || now.compare(now.size() - end.size(), end.size(), end) != 0)
+  if (Saved.size() <= head.size() || Saved.compare(0, head.size(), head) != 0) return false;
+  const WString end = u"</" + WString(tag) + u">";
+  if (Saved.size() < head.size() + end.size() || Saved.compare(Saved.size() - end.size(), end.size(), end) != 0)
     return false;
-  Inner = Saved.substr(a + 1, Saved.size() - a - 1 - end.size());
+  Inner = Saved.substr(head.size(), Saved.size() - head.size() - end.size());
   return true;
 }
 
@@ -254,13 +255,28 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
   THtDocument& doc = *Editor.GetDocument();
   const int32_t n = Parent.GetCount();
   const int32_t first = std::min(State.RangeFirst, n), end = std::max(first, n - State.RangeTail);
+  // The markup of each child now in the range, written once: for the other
+  // stack and to tell the children that stay as they were.
+  std::vector<WString> now;
+  if (SaveOpposite) {
+    now.reserve(size_t(end - first));
+    for (int32_t i = first; i < end; ++i) {
+      auto* c = dynamic_cast<THtmlNode*>(Parent.GetChildNodes(i));
+      now.push_back(c ? c->GetOuterHTML() : WString());
+    }
+  }
   if (SaveOpposite) {
     THtEditorStateStack& other = IsUndo ? Editor.RedoStack : Editor.UndoStack;
     auto o = std::make_unique<THtEditorState>(State);
     TakeCaret(Editor, *o);
     o->Kind = THtUndoKind::ukGeneral;
     o->TypingElement = nullptr;
-    o->HTML = ChildrenHTML(Parent, first, end);
+    size_t size = 0;
+    for (const WString& h : now) size += h.size();
+    WString html;
+    html.reserve(size);
+    for (const WString& h : now) html += h;
+    o->HTML = std::move(html);
     if (State.OtherCaretOffset >= 0) o->CaretOffset = State.OtherCaretOffset;
     o->OtherCaretOffset = State.CaretOffset;
     o->RangeFirst = first;
@@ -279,16 +295,21 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
   const WString& saved = State.HTML;
   size_t from = 0, to = saved.size();
   int32_t keepFront = first, keepBack = end;
-  const auto outer = [&Parent](int32_t I) {
+  static const WString kNoMarkup(u"\x1");
+  WString written;
+  const auto outer = [&](int32_t I) -> const WString& {
     auto* c = dynamic_cast<THtmlNode*>(Parent.GetChildNodes(I));
-    return c ? c->GetOuterHTML() : WString(u"\x1");
+    if (!c) return kNoMarkup;
+    if (SaveOpposite) return now[size_t(I - first)];
+    written = c->GetOuterHTML();
+    return written;
   };
   // A text is kept only where an element or the end follows it in the
   // saved markup, as it would be read back.
   const auto textEnds = [&saved](size_t At) { return At == saved.size() || saved[At] == u'<'; };
   const auto textStarts = [&saved](size_t At) { return At == 0 || saved[At - 1] == u'>'; };
   while (keepFront < keepBack) {
-    const WString h = outer(keepFront);
+    const WString& h = outer(keepFront);
     const bool text = Parent.GetChildElement(keepFront) && Parent.GetChildElement(keepFront)->IsTextNode();
     if (h.empty() || to - from < h.size() || saved.compare(from, h.size(), h) != 0 || (text && !textEnds(from + h.size())))
       break;
@@ -296,7 +317,7 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
     ++keepFront;
   }
   while (keepBack > keepFront) {
-    const WString h = outer(keepBack - 1);
+    const WString& h = outer(keepBack - 1);
     const bool text = Parent.GetChildElement(keepBack - 1) && Parent.GetChildElement(keepBack - 1)->IsTextNode();
     if (h.empty() || to - from < h.size() || saved.compare(to - h.size(), h.size(), h) != 0 ||
         (text && !textStarts(to - h.size())))
