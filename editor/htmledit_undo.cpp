@@ -55,6 +55,14 @@ TElement* THtNodeIndexer::NodeAt(THtDocument& Document, int32_t Index) {
 
 namespace {
 
+// A copy of State but for its markup (the copy's is empty).
+THtEditorState WithoutMarkup(THtEditorState& State) {
+  WString html = std::move(State.HTML);
+  THtEditorState copy(State);
+  State.HTML = std::move(html);
+  return copy;
+}
+
 // The caret and the selection of a snapshot.
 void TakeCaret(THtmlEditorCore& Editor, THtEditorState& State) {
   THtDocument& doc = *Editor.GetDocument();
@@ -69,12 +77,15 @@ void TakeCaret(THtmlEditorCore& Editor, THtEditorState& State) {
   State.CellSelection = sel.CellMode;
 }
 
-// The markup of the children From to End (excluded) of Parent.
-WString ChildrenHTML(TElement& Parent, int32_t From, int32_t End) {
-  WString html;
-  for (int32_t i = From; i < End; ++i)
-    if (auto* c = dynamic_cast<THtmlNode*>(Parent.GetChildNodes(i))) html += c->GetOuterHTML();
-  return html;
+// The markup of the children From to End (excluded) of Parent, and where
+// the markup of each ends in it (Ends, when given).
+WString ChildrenHTML(TElement& Parent, int32_t From, int32_t End, std::vector<size_t>* Ends = nullptr) {
+  TFastString out(kHtmlWriterChunk);
+  for (int32_t i = From; i < End; ++i) {
+    if (auto* c = dynamic_cast<THtmlNode*>(Parent.GetChildNodes(i))) c->WriteHTML(out);
+    if (Ends) Ends->push_back(size_t(out.GetLength()));
+  }
+  return out.AsText();
 }
 
 // Whether the snapshot Saved of Node (its outer markup) starts with the tag
@@ -216,7 +227,7 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
   } else if (node && node != doc && SameStartTag(*node, State.HTML, inner)) {
     // The element itself is as it was: its children alone go back, and it
     // keeps its style (a new style of a block may reach its neighbours).
-    THtEditorState children(State);
+    THtEditorState children = WithoutMarkup(State);
     children.RangeFirst = children.RangeTail = 0;
     children.HTML = std::move(inner);
     RestoreRange(*node, children, SaveOpposite);
@@ -255,33 +266,20 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
   THtDocument& doc = *Editor.GetDocument();
   const int32_t n = Parent.GetCount();
   const int32_t first = std::min(State.RangeFirst, n), end = std::max(first, n - State.RangeTail);
-  // The markup of each child now in the range, written once: for the other
-  // stack and to tell the children that stay as they were.
-  std::vector<WString> now;
+  // The markup of the children now in the range, written once: for the
+  // other stack and to tell the children that stay as they were.
+  std::vector<size_t> ends;
+  WString now = SaveOpposite ? ChildrenHTML(Parent, first, end, &ends) : WString();
+  std::unique_ptr<THtEditorState> o;
   if (SaveOpposite) {
-    now.reserve(size_t(end - first));
-    for (int32_t i = first; i < end; ++i) {
-      auto* c = dynamic_cast<THtmlNode*>(Parent.GetChildNodes(i));
-      now.push_back(c ? c->GetOuterHTML() : WString());
-    }
-  }
-  if (SaveOpposite) {
-    THtEditorStateStack& other = IsUndo ? Editor.RedoStack : Editor.UndoStack;
-    auto o = std::make_unique<THtEditorState>(State);
+    o = std::make_unique<THtEditorState>(WithoutMarkup(State));
     TakeCaret(Editor, *o);
     o->Kind = THtUndoKind::ukGeneral;
     o->TypingElement = nullptr;
-    size_t size = 0;
-    for (const WString& h : now) size += h.size();
-    WString html;
-    html.reserve(size);
-    for (const WString& h : now) html += h;
-    o->HTML = std::move(html);
     if (State.OtherCaretOffset >= 0) o->CaretOffset = State.OtherCaretOffset;
     o->OtherCaretOffset = State.CaretOffset;
     o->RangeFirst = first;
     o->RangeTail = n - end;
-    other.Append(std::move(o));
   }
   Editor.CaretElement = nullptr;
   Editor.AnchorElement = nullptr;
@@ -295,12 +293,14 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
   const WString& saved = State.HTML;
   size_t from = 0, to = saved.size();
   int32_t keepFront = first, keepBack = end;
-  static const WString kNoMarkup(u"\x1");
   WString written;
-  const auto outer = [&](int32_t I) -> const WString& {
+  const auto outer = [&](int32_t I) -> WStringView {
     auto* c = dynamic_cast<THtmlNode*>(Parent.GetChildNodes(I));
-    if (!c) return kNoMarkup;
-    if (SaveOpposite) return now[size_t(I - first)];
+    if (!c) return u"\x1";
+    if (SaveOpposite) {
+      const size_t at = I > first ? ends[size_t(I - first - 1)] : 0;
+      return WStringView(now).substr(at, ends[size_t(I - first)] - at);
+    }
     written = c->GetOuterHTML();
     return written;
   };
@@ -309,7 +309,7 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
   const auto textEnds = [&saved](size_t At) { return At == saved.size() || saved[At] == u'<'; };
   const auto textStarts = [&saved](size_t At) { return At == 0 || saved[At - 1] == u'>'; };
   while (keepFront < keepBack) {
-    const WString& h = outer(keepFront);
+    const WStringView h = outer(keepFront);
     const bool text = Parent.GetChildElement(keepFront) && Parent.GetChildElement(keepFront)->IsTextNode();
     if (h.empty() || to - from < h.size() || saved.compare(from, h.size(), h) != 0 || (text && !textEnds(from + h.size())))
       break;
@@ -317,13 +317,17 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
     ++keepFront;
   }
   while (keepBack > keepFront) {
-    const WString& h = outer(keepBack - 1);
+    const WStringView h = outer(keepBack - 1);
     const bool text = Parent.GetChildElement(keepBack - 1) && Parent.GetChildElement(keepBack - 1)->IsTextNode();
     if (h.empty() || to - from < h.size() || saved.compare(to - h.size(), h.size(), h) != 0 ||
         (text && !textStarts(to - h.size())))
       break;
     to -= h.size();
     --keepBack;
+  }
+  if (o) {
+    o->HTML = std::move(now);
+    (IsUndo ? Editor.RedoStack : Editor.UndoStack).Append(std::move(o));
   }
   for (int32_t i = keepBack; i-- > keepFront;) Parent.RemoveChild(Parent.GetChildNodes(i));
   const int32_t before = Parent.GetCount();
