@@ -92,9 +92,10 @@ WString ChildrenHTML(TElement& Parent, int32_t From, int32_t End, std::vector<si
 // Node has now, with the same attributes, and ends with its end tag; Inner
 // is then the markup of the children. Only the start tag is written: the
 // children's markup is written once, by the restore that follows.
-bool SameStartTag(TElement& Node, const WString& Saved, WString& Inner) {
+bool SameStartTag(TElement& Node, const WString& Saved, WString& Inner, int64_t& Written) {
   if (Node.IsTextNode() || Node.Tag.empty() || Node.GetCount() == 0 || Node.Tag == u"table") return false;
   const WString head = GetNodeStartTag(Node);
+  Written += int64_t(head.size());
   const WStringView tag = Node.Tag;
   // A tag written otherwise than the element's name has another end tag.
   if (head.size() < tag.size() + 2 || head.compare(1, tag.size(), tag) != 0 ||
@@ -163,6 +164,7 @@ bool THtEditorStateStack::Push(TElement* Node, THtUndoKind Kind) {
   TTextElement* typing = Editor.CaretTextElement();
   if (Coalesces(Kind)) return false;
   auto state = std::make_unique<THtEditorState>(Editor, Node);
+  MarkupWritten += int64_t(state->HTML.size());
   state->Kind = Kind;
   Editor.NoteIndexSubtree(state->NodeIndex < 0 ? nullptr : Node);
   if (Kind == THtUndoKind::ukTyping || Kind == THtUndoKind::ukDeleting) state->TypingElement = typing;
@@ -181,6 +183,7 @@ bool THtEditorStateStack::PushRange(TElement* First, TElement* Last, THtUndoKind
     return Push(parent ? parent : First, Kind);
   if (Coalesces(Kind)) return false;
   auto state = std::make_unique<THtEditorState>(Editor, First, Last);
+  MarkupWritten += int64_t(state->HTML.size());
   state->Kind = Kind;
   if (Kind == THtUndoKind::ukTyping || Kind == THtUndoKind::ukDeleting) state->TypingElement = Editor.CaretTextElement();
   Editor.NoteIndexRange(parent, state->RangeFirst, parent->GetCount() - state->RangeTail);
@@ -224,7 +227,7 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
   WString inner;
   if (node && node != doc && State.RangeFirst >= 0) {
     RestoreRange(*node, State, SaveOpposite);
-  } else if (node && node != doc && SameStartTag(*node, State.HTML, inner)) {
+  } else if (node && node != doc && SameStartTag(*node, State.HTML, inner, MarkupWritten)) {
     // The element itself is as it was: its children alone go back, and it
     // keeps its style (a new style of a block may reach its neighbours).
     THtEditorState children = WithoutMarkup(State);
@@ -270,6 +273,7 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
   // other stack and to tell the children that stay as they were.
   std::vector<size_t> ends;
   WString now = SaveOpposite ? ChildrenHTML(Parent, first, end, &ends) : WString();
+  MarkupWritten += int64_t(now.size());
   std::unique_ptr<THtEditorState> o;
   if (SaveOpposite) {
     o = std::make_unique<THtEditorState>(WithoutMarkup(State));
@@ -302,6 +306,7 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
       return WStringView(now).substr(at, ends[size_t(I - first)] - at);
     }
     written = c->GetOuterHTML();
+    MarkupWritten += int64_t(written.size());
     return written;
   };
   // A text is kept only where an element or the end follows it in the
