@@ -213,7 +213,9 @@ TElement* THtmlEditorCore::WrapTextRange(TTextElement* Text, WStringView Tag, in
   if (!Text || !Document || !Text->GetParentElement()) return Text;
   const int32_t len = int32_t(Text->Content.size());
   if (len == 0) return Text;
-  bool whole = First <= std::max(1, Text->GetFirstCaretIndex()) && Last >= len;
+  // The caret index of the text's start is looked for only when the range
+  // starts inside it (a whole text selected is the common case).
+  bool whole = Last >= len && (First <= 1 || First <= Text->GetFirstCaretIndex());
   if (Property.empty()) {
     // Already so formatted: nothing to do.
     for (TElement* a = Text->GetParentElement(); a && IsInlineBox(a) && !IsBlockBox(a); a = a->GetParentElement())

@@ -7,6 +7,7 @@
 
 #include "document/htmldraw_document.h"
 #include "editor/htmledit.h"
+#include "markup/htmlpars_writer.h"
 #include "render/htmldraw_text.h"
 
 namespace ht {
@@ -54,6 +55,14 @@ TElement* THtNodeIndexer::NodeAt(THtDocument& Document, int32_t Index) {
 
 namespace {
 
+// A copy of State but for its markup (the copy's is empty).
+THtEditorState WithoutMarkup(THtEditorState& State) {
+  WString html = std::move(State.HTML);
+  THtEditorState copy(State);
+  State.HTML = std::move(html);
+  return copy;
+}
+
 // The caret and the selection of a snapshot.
 void TakeCaret(THtmlEditorCore& Editor, THtEditorState& State) {
   THtDocument& doc = *Editor.GetDocument();
@@ -68,31 +77,35 @@ void TakeCaret(THtmlEditorCore& Editor, THtEditorState& State) {
   State.CellSelection = sel.CellMode;
 }
 
-// The markup of the children From to End (excluded) of Parent.
-WString ChildrenHTML(TElement& Parent, int32_t From, int32_t End) {
-  WString html;
-  for (int32_t i = From; i < End; ++i)
-    if (auto* c = dynamic_cast<THtmlNode*>(Parent.GetChildNodes(i))) html += c->GetOuterHTML();
-  return html;
+// The markup of the children From to End (excluded) of Parent, and where
+// the markup of each ends in it (Ends, when given).
+WString ChildrenHTML(TElement& Parent, int32_t From, int32_t End, std::vector<size_t>* Ends = nullptr) {
+  TFastString out(kHtmlWriterChunk);
+  for (int32_t i = From; i < End; ++i) {
+    if (auto* c = dynamic_cast<THtmlNode*>(Parent.GetChildNodes(i))) c->WriteHTML(out);
+    if (Ends) Ends->push_back(size_t(out.GetLength()));
+  }
+  return out.AsText();
 }
 
 // Whether the snapshot Saved of Node (its outer markup) starts with the tag
 // Node has now, with the same attributes, and ends with its end tag; Inner
-// is then the markup of the children.
-bool SameStartTag(TElement& Node, const WString& Saved, WString& Inner) {
+// is then the markup of the children. Only the start tag is written: the
+// children's markup is written once, by the restore that follows.
+bool SameStartTag(TElement& Node, const WString& Saved, WString& Inner, int64_t& Written) {
   if (Node.IsTextNode() || Node.Tag.empty() || Node.GetCount() == 0 || Node.Tag == u"table") return false;
-  const WString now = Node.GetOuterHTML();
-  const size_t a = now.find(u'>');
-  if (a == WString::npos || Saved.size() <= a || Saved.compare(0, a + 1, now, 0, a + 1) != 0) return false;
-  // A quoted value holding ">" would end the tag early.
-  if (std::count(now.begin(), now.begin() + ptrdiff_t(a), u'"') % 2 != 0 ||
-      std::count(now.begin(), now.begin() + ptrdiff_t(a), u'\'') % 2 != 0)
+  const WString head = GetNodeStartTag(Node);
+  Written += int64_t(head.size());
+  const WStringView tag = Node.Tag;
+  // A tag written otherwise than the element's name has another end tag.
+  if (head.size() < tag.size() + 2 || head.compare(1, tag.size(), tag) != 0 ||
+      (head[tag.size() + 1] != u'>' && head[tag.size() + 1] != u' '))
     return false;
-  const WString end = u"</" + WString(WStringView(Node.Tag)) + u">";
-  if (Saved.size() < a + 1 + end.size() || Saved.compare(Saved.size() - end.size(), end.size(), end) != 0 ||
-      now.size() < a + 1 + end.size() || now.compare(now.size() - end.size(), end.size(), end) != 0)
+  if (Saved.size() <= head.size() || Saved.compare(0, head.size(), head) != 0) return false;
+  const WString end = u"</" + WString(tag) + u">";
+  if (Saved.size() < head.size() + end.size() || Saved.compare(Saved.size() - end.size(), end.size(), end) != 0)
     return false;
-  Inner = Saved.substr(a + 1, Saved.size() - a - 1 - end.size());
+  Inner = Saved.substr(head.size(), Saved.size() - head.size() - end.size());
   return true;
 }
 
@@ -151,6 +164,7 @@ bool THtEditorStateStack::Push(TElement* Node, THtUndoKind Kind) {
   TTextElement* typing = Editor.CaretTextElement();
   if (Coalesces(Kind)) return false;
   auto state = std::make_unique<THtEditorState>(Editor, Node);
+  MarkupWritten += int64_t(state->HTML.size());
   state->Kind = Kind;
   Editor.NoteIndexSubtree(state->NodeIndex < 0 ? nullptr : Node);
   if (Kind == THtUndoKind::ukTyping || Kind == THtUndoKind::ukDeleting) state->TypingElement = typing;
@@ -169,6 +183,7 @@ bool THtEditorStateStack::PushRange(TElement* First, TElement* Last, THtUndoKind
     return Push(parent ? parent : First, Kind);
   if (Coalesces(Kind)) return false;
   auto state = std::make_unique<THtEditorState>(Editor, First, Last);
+  MarkupWritten += int64_t(state->HTML.size());
   state->Kind = Kind;
   if (Kind == THtUndoKind::ukTyping || Kind == THtUndoKind::ukDeleting) state->TypingElement = Editor.CaretTextElement();
   Editor.NoteIndexRange(parent, state->RangeFirst, parent->GetCount() - state->RangeTail);
@@ -212,10 +227,10 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
   WString inner;
   if (node && node != doc && State.RangeFirst >= 0) {
     RestoreRange(*node, State, SaveOpposite);
-  } else if (node && node != doc && SameStartTag(*node, State.HTML, inner)) {
+  } else if (node && node != doc && SameStartTag(*node, State.HTML, inner, MarkupWritten)) {
     // The element itself is as it was: its children alone go back, and it
     // keeps its style (a new style of a block may reach its neighbours).
-    THtEditorState children(State);
+    THtEditorState children = WithoutMarkup(State);
     children.RangeFirst = children.RangeTail = 0;
     children.HTML = std::move(inner);
     RestoreRange(*node, children, SaveOpposite);
@@ -254,18 +269,21 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
   THtDocument& doc = *Editor.GetDocument();
   const int32_t n = Parent.GetCount();
   const int32_t first = std::min(State.RangeFirst, n), end = std::max(first, n - State.RangeTail);
+  // The markup of the children now in the range, written once: for the
+  // other stack and to tell the children that stay as they were.
+  std::vector<size_t> ends;
+  WString now = SaveOpposite ? ChildrenHTML(Parent, first, end, &ends) : WString();
+  MarkupWritten += int64_t(now.size());
+  std::unique_ptr<THtEditorState> o;
   if (SaveOpposite) {
-    THtEditorStateStack& other = IsUndo ? Editor.RedoStack : Editor.UndoStack;
-    auto o = std::make_unique<THtEditorState>(State);
+    o = std::make_unique<THtEditorState>(WithoutMarkup(State));
     TakeCaret(Editor, *o);
     o->Kind = THtUndoKind::ukGeneral;
     o->TypingElement = nullptr;
-    o->HTML = ChildrenHTML(Parent, first, end);
     if (State.OtherCaretOffset >= 0) o->CaretOffset = State.OtherCaretOffset;
     o->OtherCaretOffset = State.CaretOffset;
     o->RangeFirst = first;
     o->RangeTail = n - end;
-    other.Append(std::move(o));
   }
   Editor.CaretElement = nullptr;
   Editor.AnchorElement = nullptr;
@@ -279,16 +297,24 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
   const WString& saved = State.HTML;
   size_t from = 0, to = saved.size();
   int32_t keepFront = first, keepBack = end;
-  const auto outer = [&Parent](int32_t I) {
+  WString written;
+  const auto outer = [&](int32_t I) -> WStringView {
     auto* c = dynamic_cast<THtmlNode*>(Parent.GetChildNodes(I));
-    return c ? c->GetOuterHTML() : WString(u"\x1");
+    if (!c) return u"\x1";
+    if (SaveOpposite) {
+      const size_t at = I > first ? ends[size_t(I - first - 1)] : 0;
+      return WStringView(now).substr(at, ends[size_t(I - first)] - at);
+    }
+    written = c->GetOuterHTML();
+    MarkupWritten += int64_t(written.size());
+    return written;
   };
   // A text is kept only where an element or the end follows it in the
   // saved markup, as it would be read back.
   const auto textEnds = [&saved](size_t At) { return At == saved.size() || saved[At] == u'<'; };
   const auto textStarts = [&saved](size_t At) { return At == 0 || saved[At - 1] == u'>'; };
   while (keepFront < keepBack) {
-    const WString h = outer(keepFront);
+    const WStringView h = outer(keepFront);
     const bool text = Parent.GetChildElement(keepFront) && Parent.GetChildElement(keepFront)->IsTextNode();
     if (h.empty() || to - from < h.size() || saved.compare(from, h.size(), h) != 0 || (text && !textEnds(from + h.size())))
       break;
@@ -296,13 +322,17 @@ void THtEditorStateStack::RestoreRange(TElement& Parent, THtEditorState& State, 
     ++keepFront;
   }
   while (keepBack > keepFront) {
-    const WString h = outer(keepBack - 1);
+    const WStringView h = outer(keepBack - 1);
     const bool text = Parent.GetChildElement(keepBack - 1) && Parent.GetChildElement(keepBack - 1)->IsTextNode();
     if (h.empty() || to - from < h.size() || saved.compare(to - h.size(), h.size(), h) != 0 ||
         (text && !textStarts(to - h.size())))
       break;
     to -= h.size();
     --keepBack;
+  }
+  if (o) {
+    o->HTML = std::move(now);
+    (IsUndo ? Editor.RedoStack : Editor.UndoStack).Append(std::move(o));
   }
   for (int32_t i = keepBack; i-- > keepFront;) Parent.RemoveChild(Parent.GetChildNodes(i));
   const int32_t before = Parent.GetCount();

@@ -84,6 +84,10 @@ class THtEditorStateStack {
   bool Coalesces(THtUndoKind Kind) const;
   void Clear() { States.clear(); }
   int32_t GetCount() const { return int32_t(States.size()); }
+  // Characters of markup written for this stack's snapshots and for its
+  // restores (the snapshot a restore records on the other stack, the
+  // children it compares): a restore writes what it replaces once.
+  int64_t GetMarkupWritten() const { return MarkupWritten; }
   const THtEditorState& GetState(int32_t I) const { return *States[size_t(I)]; }
   // Puts State back into the document; SaveOpposite first records the
   // current state of the same subtree on the other stack.
@@ -125,6 +129,7 @@ class THtEditorStateStack {
   void RestoreRange(TElement& Parent, THtEditorState& State, bool SaveOpposite);
   THtmlEditorCore& Editor;
   bool IsUndo;
+  int64_t MarkupWritten = 0;
   std::vector<std::unique_ptr<THtEditorState>> States;  // oldest first
 };
 

@@ -294,6 +294,12 @@ void FormattedIteratively(THtNode& top, TFastString& out, int32_t level, bool& b
 
 void WriteNodeHTML(THtNode& Node, TFastString& Out) { THtmlSourceWriter::Write(Node, Out); }
 
+WString GetNodeStartTag(THtNode& Node) {
+  if (Node.Tag.empty()) return WString();
+  TFastString out(256);
+  return WriteHTMLHead(Node, out) ? out.AsText() : WString();
+}
+
 void WriteNodeFormattedHTML(THtNode& Node, TFastString& Out, int32_t Level, bool& Block, int32_t IndentSize) {
   if (TNestingGuard::TooDeep()) return FormattedIteratively(Node, Out, Level, Block, IndentSize);
   TNestingGuard guard;

@@ -22,6 +22,10 @@ class TFastString;
 inline constexpr int32_t kHtmlWriterChunk = 65500;
 
 void WriteNodeHTML(THtNode& Node, TFastString& Out);
+// The start tag the plain HTML writer puts before the children of Node;
+// empty when no children follow it (an empty, void, raw or markup node, a
+// text). A node class that writes itself may write another tag.
+WString GetNodeStartTag(THtNode& Node);
 void WriteNodeFormattedHTML(THtNode& Node, TFastString& Out, int32_t Level, bool& Block, int32_t IndentSize);
 void WriteNodeText(THtNode& Node, TFastString& Out);
 WString GetNodePlainText(THtNode& Node);

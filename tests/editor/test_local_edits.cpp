@@ -1015,5 +1015,63 @@ TEST_F(LocalEditTest, TextIndexFollowsTreeEditsLocally) {
   }
 }
 
+
+// Ctrl+A then Ctrl+B over a long document (one block holding the rest, as
+// a page's main part), its undo and its redo: each lays the document out
+// once, styles no element twice and writes the markup it replaces once
+// (the format's snapshot; the snapshot an undo or a redo records on the
+// other stack), not again to compare the children that stay or to read
+// the start tag of the body.
+TEST_F(LocalEditTest, WholeDocumentFormatUndoAndRedoWorkOnce) {
+  std::string html = "<div>";
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    html += "<h2>Part " + n + "</h2><table><tr><td>cell</td><td>" + n + "</td></tr></table>";
+    html += "<ul><li>one item</li><li>two</li></ul>";
+    html += "<p>Paragraph " + n + " has an <i>italic</i> word and <a href=\"#p\">a link</a>.</p>";
+  }
+  Start(html + "</div>");
+  const std::string plain = Html();
+  const auto elements = [this] {
+    int64_t n = 0;
+    for (TElement* e = Doc->NextElement(); e; e = e->NextElement()) n += !e->IsTextNode();
+    return n;
+  };
+  const auto written = [this] {
+    return Editor.GetUndoStack().GetMarkupWritten() + Editor.GetRedoStack().GetMarkupWritten();
+  };
+  struct TStep {
+    const char* Name;
+    void (*Run)(THtmlEditorCore&);
+  };
+  const TStep steps[] = {
+      {"format",
+       [](THtmlEditorCore& E) {
+         E.KeyDown('A', HtShift::ssCtrl, false);
+         E.KeyDown('B', HtShift::ssCtrl, false);
+       }},
+      {"undo", [](THtmlEditorCore& E) { E.Undo(); }},
+      {"redo", [](THtmlEditorCore& E) { E.Redo(); }},
+      {"undo again", [](THtmlEditorCore& E) { E.Undo(); }},
+  };
+  std::string bold;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    const int64_t markup = int64_t(Doc->Body->GetOuterHTML().size());
+    const int64_t styled = Doc->StyledElements, units = written();
+    const uint32_t passes = Doc->LayoutContext.LayoutPass;
+    step.Run(Editor);
+    EXPECT_EQ(Doc->LayoutContext.LayoutPass - passes, 1u);
+    EXPECT_LE(Doc->StyledElements - styled, elements());
+    EXPECT_LE(written() - units, markup);
+    if (bold.empty()) {
+      bold = Html();
+      ASSERT_NE(bold.find("<b>Paragraph 39 has an </b>"), std::string::npos) << bold;
+    } else {
+      EXPECT_TRUE(Html() == (step.Run == steps[2].Run ? bold : plain));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ht::edittest

@@ -10,7 +10,7 @@
 // Backspace and Enter in a cell half-way down) and pages that are one list
 // of short items, unordered and ordered (Enter in an item half-way down);
 // on the head of the large document also Ctrl+A then Ctrl+B (the whole
-// document bolded), its Ctrl+Z, and Backspace at the start of a paragraph
+// document bolded), its Ctrl+Z and the window's Redo of it, and Backspace at the start of a paragraph
 // (joining it to the one before); and a page of short paragraphs with
 // bold words and links (a paragraph pasted, a key typed, Enter, Backspace
 // joining two paragraphs); and pages of other shapes: paragraphs inside
@@ -324,6 +324,7 @@ enum TEdit {
   edLinesEnter,
   edBoxesType,
   edBoxesPaste,
+  edBoldAllRedo,
 };
 
 TPageKind PageOf(TEdit E) {
@@ -419,6 +420,7 @@ void Edit(THtmlEditor& E, TEdit Kind) {
       break;
     case edBoldAllUndo:
     case edUndo: SendKey(E, Qt::Key_Z, Qt::ControlModifier); break;
+    case edBoldAllRedo:
     case edRedo: Redo(E); break;
   }
 }
@@ -463,9 +465,13 @@ void BM_WindowEdit(benchmark::State& state) {
         Edit(e, edUndo);
         Settle();
       }
-    } else if (kind == edBoldAllUndo) {
+    } else if (kind == edBoldAllUndo || kind == edBoldAllRedo) {
       Edit(e, edBoldAll);
       Settle();
+      if (kind == edBoldAllRedo) {
+        Edit(e, edBoldAllUndo);
+        Settle();
+      }
     } else if (kind == edBold) {
       e.Core().MoveCaretRight();
       e.Core().MoveCaretRight();
@@ -503,7 +509,7 @@ void BM_WindowEdit(benchmark::State& state) {
 
 BENCHMARK(BM_WindowEdit)
     ->ArgName("edit")
-    ->DenseRange(edType, edBoxesPaste)
+    ->DenseRange(edType, edBoldAllRedo)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
