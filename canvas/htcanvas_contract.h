@@ -150,6 +150,15 @@ struct THtShadowParams {
   bool OpaqueBackground = false;
 };
 
+// How far DrawShadow paints beyond the box of a shadow with these offsets
+// and blur, on each side (Left, Top, Right, Bottom; none below 0): the
+// values bounded as the painter bounds them, the blur reaching three times
+// its value past the moved box, and a pixel more for the rounding of the
+// bitmap's edges. An inset shadow, or one of values that are not finite,
+// paints nothing outside the box. Whoever decides whether a box is painted
+// from where it lies asks this, so that no pixel of its shadow is missed.
+TRectF ShadowOutsets(float OffsetX, float OffsetY, float Blur, bool Inset);
+
 // The blurred square of large shadows, kept by a canvas and reused while the
 // shadow parameters stay the same.
 class THtShadowCache {

@@ -26,6 +26,9 @@ bool BoundShadowParams(THtShadowParams& p) {
 
 int32_t RoundInt(float v) { return RoundCoord(v); }
 
+// How far the blur of a shadow reaches past the moved box, in whole pixels.
+int32_t BlurReach(float Blur) { return RoundInt(3 * Blur); }
+
 // A canvas of the same class drawing into Bitmap for the length of a scope.
 std::unique_ptr<THtCanvas> BindToBitmap(const THtCanvasClass& cls, THtBitmap& bitmap) {
   THtCanvasScene scene;
@@ -63,13 +66,24 @@ bool SameSmallShadow(const THtShadowParams& a, const THtShadowParams& b) {
 
 }  // namespace
 
+TRectF ShadowOutsets(float OffsetX, float OffsetY, float Blur, bool Inset) {
+  THtShadowParams p;
+  p.OffsetX = OffsetX;
+  p.OffsetY = OffsetY;
+  p.Blur = Blur;
+  if (Inset || !BoundShadowParams(p)) return {};
+  const float e = float(BlurReach(p.Blur) + 1);
+  return {std::max(0.0f, e - p.OffsetX), std::max(0.0f, e - p.OffsetY), std::max(0.0f, e + p.OffsetX),
+          std::max(0.0f, e + p.OffsetY)};
+}
+
 // An inset shadow falls inside the box, cast by everything around the box
 // moved by the offsets: a bitmap over the box and its margins is filled
 // with the colour except for that moved box, blurred, and drawn clipped to
 // the box. Boxes beyond the small-shadow bounds get no inset shadow, so that
 // no style can make the bitmap grow without bound.
 void THtCanvas::DrawInsetShadow(const THtPath* path, const THtShadowParams& p) {
-  const int32_t m = RoundInt(3 * p.Blur) + RoundInt(std::max(std::fabs(p.OffsetX), std::fabs(p.OffsetY))) + 1;
+  const int32_t m = BlurReach(p.Blur) + RoundInt(std::max(std::fabs(p.OffsetX), std::fabs(p.OffsetY))) + 1;
   const int32_t bw = RoundInt(RectFWidth(p.Rect)) + 2 * m, bh = RoundInt(RectFHeight(p.Rect)) + 2 * m;
   if (bw <= 2 * m || bh <= 2 * m || bw > kMaxSmallShadowSide || bh > kMaxSmallShadowSide) return;
   const TRectF r{p.Rect.Left - float(m), p.Rect.Top - float(m), p.Rect.Left - float(m) + float(bw),
@@ -110,7 +124,7 @@ void THtCanvas::DrawShadow(const THtPath* path, const THtShadowParams& original)
     DrawInsetShadow(path, p);
     return;
   }
-  const int32_t e = RoundInt(3 * p.Blur);
+  const int32_t e = BlurReach(p.Blur);
   const TRectF r{p.Rect.Left + p.OffsetX - e, p.Rect.Top + p.OffsetY - e, p.Rect.Right + p.OffsetX + e,
                  p.Rect.Bottom + p.OffsetY + e};
   const THtBitmapClass& bitmapClass = ClassType().BitmapClass();

@@ -216,11 +216,27 @@ int32_t THtNodeList::Remove(THtNode* Node) {
   return index;
 }
 
+namespace {
+thread_local int64_t tEntriesCompared = 0;
+}  // namespace
+
+int32_t THtNodeList::IndexOf(const THtNode* Node) const {
+  const int32_t index = Base::IndexOf(Node);
+  tEntriesCompared += index < 0 ? Count() : index + 1;
+  return index;
+}
+
 int32_t THtNodeList::LastIndexOf(const THtNode* Node) const {
   for (int32_t i = Count() - 1; i >= 0; --i)
-    if (At(i) == Node) return i;
+    if (At(i) == Node) {
+      tEntriesCompared += Count() - i;
+      return i;
+    }
+  tEntriesCompared += Count();
   return -1;
 }
+
+int64_t THtNodeList::EntriesCompared() { return tEntriesCompared; }
 
 std::unique_ptr<THtNode> THtNodeList::Extract(THtNode* Node) {
   if (!OwnsObjects()) HtRaise<EListError>("List does not own its items");

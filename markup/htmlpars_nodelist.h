@@ -86,10 +86,16 @@ class THtNodeList : public THtObjectListOf<THtNode> {
   // lists only).
   void RelinkSiblings();
 
+  // Index of Node searching from the start, or -1.
+  int32_t IndexOf(const THtNode* Node) const;
   // Index of Node searching from the end, or -1: the answer of IndexOf for
   // a node held once, found at once for the last nodes (removals that go
   // from the end stay linear).
   int32_t LastIndexOf(const THtNode* Node) const;
+  // How many entries the searches above have compared on this thread, in
+  // all node lists: tests count by it the work of freeing and moving nodes
+  // (a node's removal must not search its parent's list once per sibling).
+  static int64_t EntriesCompared();
 
   // Checked access (EListError outside 0..Count-1).
   THtNode* GetNode(int32_t Index) const { return Items(Index); }

@@ -10,6 +10,7 @@
 #include "css/htmlcss_decoration.h"
 #include "css/htmlcss_style.h"
 #include "render/htmldraw_flow.h"
+#include "render/htmldraw_paint_util.h"
 
 namespace ht {
 
@@ -79,11 +80,10 @@ float AbsolutePixels(TMeasure M) {
 }
 
 // How many rows above or below its line a box of a flow may paint: its
-// relative offset, then its shadow (offset and three times its blur, as
-// the canvas draws it) or its outline (outside by its offset). The box
-// paints elsewhere (infinite) when transformed, positioned otherwise,
-// floating or holding boxes out of flow; not a number never counts as
-// near.
+// relative offset, then its shadow (as far as the canvas draws it) or its
+// outline (outside by its offset). The box paints elsewhere (infinite)
+// when transformed, positioned otherwise, floating or holding boxes out of
+// flow; not a number never counts as near.
 float PaintReach(TElement& E, TBaseElementStyle& S) {
   using enum TElementPosition;
   constexpr float kFar = std::numeric_limits<float>::infinity();
@@ -106,8 +106,10 @@ float PaintReach(TElement& E, TBaseElementStyle& S) {
     // (read once: what IsBoxShadowNone would read again)
     TShadow shadow;
     S.GetBoxShadow(shadow);
-    if (!shadow.IsEmpty() && S.GetOpacity() != 0)
-      beyond = AbsolutePixels(shadow.OffsetY) + 3 * AbsolutePixels(shadow.Blur);
+    if (!shadow.IsEmpty() && S.GetOpacity() != 0) {
+      const TRectF o = paint::BoxShadowOutsets(shadow);
+      beyond = std::max(o.Top, o.Bottom);
+    }
   }
   if (S.Present.test(cssprop::Outline) || S.Present.test(cssprop::OutlineStyle)) {
     float offset = 0;

@@ -15,6 +15,12 @@
 
 namespace ht {
 
+TRectF paint::BoxShadowOutsets(TShadow& Shadow) {
+  if (Shadow.IsEmpty()) return {};
+  return ShadowOutsets(Finite(Shadow.OffsetX.ToPixels()), Finite(Shadow.OffsetY.ToPixels()),
+                       Finite(Shadow.Blur.ToPixels()), Shadow.Inset);
+}
+
 void TElement::PaintBoxShadow(const TPaintContext& P, TShadow& Shadow) {
   THtCanvas* canvas = P.Canvas;
   TBaseElementStyle* s = GetStyle();

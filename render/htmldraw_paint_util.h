@@ -49,6 +49,12 @@ TBaseElementStyle* TextShadowSource(TElement* E);
 // A length from hostile CSS (1e300px, calc overflow) as a usable number.
 inline float Finite(float X) { return std::isfinite(X) ? X : 0.0f; }
 
+// How far a box's Shadow, as PaintBoxShadow has the canvas draw it, paints
+// beyond the border box on each side (see ShadowOutsets); nothing for an
+// empty shadow. Every test of whether a box's shadow reaches an area asks
+// this.
+TRectF BoxShadowOutsets(TShadow& Shadow);
+
 // The horizontal and vertical radius of each corner in pixels, in the order
 // top-left, top-right, bottom-right, bottom-left.
 struct TCornerRadii {

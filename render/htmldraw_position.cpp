@@ -17,6 +17,7 @@
 #include "css/htmlcss_text.h"
 #include "render/htmldraw.h"
 #include "render/htmldraw_flow.h"
+#include "render/htmldraw_paint_util.h"
 #include "render/htmldraw_layout_util.h"
 
 namespace ht {
@@ -701,9 +702,9 @@ bool TElement::IntersectsPaintRect(const TPaintContext& P) {
   TShadow shadow;
   if (Style->Present.test(cssprop::BoxShadow)) Style->GetBoxShadow(shadow);
   if (Style->Present.test(cssprop::BoxShadow) && !shadow.IsEmpty() && Style->GetOpacity() != 0) {
-    const float grow = std::max(std::fabs(shadow.OffsetX.ToPixels()), std::fabs(shadow.OffsetY.ToPixels())) +
-                       shadow.Blur.ToPixels();
-    r = {r.Left - grow, r.Top - grow, r.Right + grow, r.Bottom + grow};
+    // (as far as the canvas draws it: the blur reaches three times its value)
+    const TRectF o = paint::BoxShadowOutsets(shadow);
+    r = {r.Left - o.Left, r.Top - o.Top, r.Right + o.Right, r.Bottom + o.Bottom};
   }
   // An outline is drawn outside the border box by its offset.
   if (Style->Present.test(cssprop::Outline) || Style->Present.test(cssprop::OutlineStyle)) {

@@ -290,3 +290,40 @@ TEST_F(DocumentPaint, BoxesPaintingNearTheirLineAreWalkedWithIt) {
 
 }  // namespace
 }  // namespace ht
+
+namespace ht {
+namespace {
+
+// A repaint of a band next to a box whose shadow is blurred draws the
+// shadow as a paint of the whole view does: the canvas's blur reaches three
+// times its value past the moved box, so a box beyond its offset and blur
+// from the band still paints into it. A short page (the box tested alone)
+// and a long flow (the box found among the far blocks of a narrowed walk).
+TEST_F(DocumentPaint, ARepaintNextToABlurredShadowDrawsItAsAWholePaint) {
+  std::u16string longFlow;
+  for (int i = 0; i < 300; ++i)
+    longFlow += i == 100 ? u"<p style='box-shadow:0 0 40px #00f'>shadowed</p>" : u"<p>line</p>";
+  struct TCase {
+    const char* Name;
+    std::u16string Body;
+    float ScrollY;
+    TRect Band;  // beyond the offset and blur, within three times the blur
+  } cases[] = {
+      {"below", u"<div style='margin-top:200px;height:40px;box-shadow:0 0 40px #00f'></div>", 0, {0, 300, 800, 340}},
+      {"left", u"<div style='margin-left:300px;height:40px;box-shadow:-20px 0 30px #00f'></div>", 0, {200, 0, 240, 600}},
+      {"long flow", longFlow, -2000, {0, 70, 800, 110}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load(c.Body, u"body{margin:0} p{margin:0;height:20px}");
+    Doc->Transparent = true;
+    PaintView({0, 0, 800, 600}, c.ScrollY);
+    const Lines whole = Only("shadow");
+    ASSERT_EQ(whole.size(), 1u);
+    PaintView(c.Band, c.ScrollY);
+    EXPECT_EQ(Only("shadow"), whole);
+  }
+}
+
+}  // namespace
+}  // namespace ht

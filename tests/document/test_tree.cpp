@@ -200,6 +200,55 @@ TEST(TreeEdits, DestroyedElementsAreForgotten) {
   EXPECT_EQ(told.size(), 3u);  // p, b and b's text
 }
 
+// Freeing a parent of many texts (a block of lines parted by breaks, laid
+// out) frees its children without searching the parent's list for each:
+// whether the parent goes, its children are replaced or cleared, or the
+// whole document goes, the node lists compare a handful of entries, not
+// one per child. A single removal still finds its node (from the end).
+class FreeManyChildren : public doctest::StyledDocumentTest {};
+
+TEST_F(FreeManyChildren, NoSearchOfTheParentPerChild) {
+  constexpr int kLines = 20000;
+  enum TWay { wRemoveParent, wReplaceChildren, wClearChildren, wFreeDocument };
+  for (TWay way : {wRemoveParent, wReplaceChildren, wClearChildren, wFreeDocument}) {
+    SCOPED_TRACE(int(way));
+    auto doc = NewDocument();
+    std::u16string body = u"<div id=block>";
+    for (int i = 0; i < kLines; ++i) body += u"line of text<br>";
+    doc->Parse(u"<html><body>" + body + u"</div><p>after</p></body></html>");
+    doc->LayoutSize(800, 600);
+    TElement* block = doctest::ById(*doc, u"block");
+    ASSERT_EQ(block->GetCount(), 2 * kLines);
+    TElement* after = Find(*doc, u"p");
+    const int64_t before = THtNodeList::EntriesCompared();
+    switch (way) {
+      case wRemoveParent: block->GetParentElement()->RemoveChild(block); break;
+      case wReplaceChildren: block->SetInnerHTML(u"one line"); break;
+      case wClearChildren: block->Nodes->Clear(); break;
+      case wFreeDocument: doc.reset(); break;
+    }
+    EXPECT_LT(THtNodeList::EntriesCompared() - before, 64);
+    if (!doc) continue;
+    EXPECT_EQ(after->Tag, u"p");
+    if (way != wRemoveParent) EXPECT_LE(block->GetCount(), 1);
+    doc->LayoutSize(800, 600);
+  }
+}
+
+TEST_F(FreeManyChildren, SingleRemovalsFindTheirNode) {
+  auto doc = NewDocument();
+  doc->Parse(u"<div>a<br>b<br>c<br>d</div>");
+  auto* div = Find(*doc, u"div");
+  const int64_t before = THtNodeList::EntriesCompared();
+  div->RemoveChild(div->GetChildNodes(6));  // the last: found at once
+  EXPECT_EQ(THtNodeList::EntriesCompared() - before, 1);
+  div->RemoveChild(div->GetChildNodes(1));  // a br in the middle
+  ASSERT_EQ(div->GetCount(), 5);
+  EXPECT_EQ(div->GetText(), u"ab\nc\n");
+  for (int32_t i = 0; i + 1 < div->GetCount(); ++i) EXPECT_EQ(div->GetChildNodes(i)->NextSibling, div->GetChildNodes(i + 1));
+  EXPECT_EQ(div->GetChildNodes(4)->NextSibling, nullptr);
+}
+
 TEST(Navigation, DocumentOrderWalks) {
   auto doc = NewDocument();
   doc->Parse(u"<div><p>a<b>b</b></p><span>c</span></div>");
