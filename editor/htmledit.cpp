@@ -47,6 +47,9 @@ void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
   CaretElement = AnchorElement = HighlightedBlock = SelectedObject = nullptr;
   CaretIndex = 0;
   AtLineEnd = false;
+  // The records keyed by an element of the previous document go with it: a
+  // new element may be allocated where an old one was and would match.
+  ForgetCaretRecords();
   Document = ADocument;
   if (!Document) return;
   const bool marks = HtShowsTableMarks(*Document);
@@ -67,8 +70,18 @@ void THtmlEditorCore::CreateDocument(THtDocument* ADocument) {
   AttachWordHooks();
 }
 
+void THtmlEditorCore::ForgetCaretRecords() {
+  TextStyleElement = nullptr;
+  TextStyleIndex = -1;
+  StyleElement = nullptr;
+  StyleIndex = 0;
+  EditingStyle = {};
+  CompletionElement = nullptr;
+}
+
 void THtmlEditorCore::DocumentRebuilt() {
   CaretElement = AnchorElement = HighlightedBlock = nullptr;
+  ForgetCaretRecords();
   if (!Document) return;
   if (Host.HasFocus()) {
     MoveCaretToDocumentStart();
@@ -397,6 +410,7 @@ void THtmlEditorCore::ElementDestroyed(TElement* Element) {
   if (StyleElement == Element) StyleElement = nullptr;
   if (SelectedObject && (SelectedObject == Element || SelectedObject->IsDescendantOf(Element))) SelectedObject = nullptr;
   if (TextStyleElement == Element) TextStyleElement = nullptr;
+  if (CompletionElement == Element) CompletionElement = nullptr;
   if (AnchorElement && (AnchorElement == Element || AnchorElement->IsDescendantOf(Element))) AnchorElement = nullptr;
   if (HighlightedBlock && (HighlightedBlock == Element || HighlightedBlock->IsDescendantOf(Element)))
     HighlightedBlock = nullptr;

@@ -205,6 +205,10 @@ class THtmlEditorCore {
   // The element (or the document) is going away: the caret, anchor and
   // highlighted block never point into it afterwards.
   void ElementDestroyed(TElement* Element);
+  // Drops what is kept about the caret's place by element (the text style
+  // read there, the editing style set there, the word completion offered
+  // there): a new document or a rebuilt one starts without them.
+  void ForgetCaretRecords();
 
   // ---- Navigation ----
   THtLineBlock* CaretLineBlock(bool AtLineEndAware) const;

@@ -278,7 +278,7 @@ void THtmlEditorCore::FinishFormat(bool SelectionSaved) {
 void THtmlEditorCore::WrapSelection(WStringView Tag, WStringView Attributes) {
   if (!Document) return;
   TDocSelection& sel = Document->Selection;
-  if (sel.CellMode) {
+  if (IsCellSelection(sel)) {
     if (Tag == u"span" || Tag == u"font" || Tag == u"b" || Tag == u"i" || Tag == u"u" || Tag == u"s") {
       WString css;
       if (!Attributes.empty()) {
@@ -329,7 +329,7 @@ void THtmlEditorCore::WrapSelection(WStringView Tag, WStringView Attributes) {
 void THtmlEditorCore::SetSelectionStyle(WStringView Css) {
   if (!Document) return;
   TDocSelection& sel = Document->Selection;
-  if (sel.CellMode) {
+  if (IsCellSelection(sel)) {
     AddSelectedCellsStyle(Css);
     return;
   }
@@ -424,7 +424,7 @@ void THtmlEditorCore::UnwrapSelection(WStringView Tag, WStringView Attributes) {
   if (!Document) return;
   TDocSelection& sel = Document->Selection;
   if (sel.IsEmpty()) return;
-  if (sel.CellMode) {
+  if (IsCellSelection(sel)) {
     if (Tag == u"b") RemoveSelectedCellsStyle(u"font-weight");
     else if (Tag == u"i") RemoveSelectedCellsStyle(u"font-style");
     else if (Tag == u"u" || Tag == u"s") RemoveSelectedCellsStyle(u"text-decoration");
@@ -487,6 +487,12 @@ void THtmlEditorCore::UnwrapSelection(WStringView Tag, WStringView Attributes) {
 }
 
 // ---- Cell selections ------------------------------------------------------------------------------
+
+bool IsCellSelection(const TDocSelection& Sel) {
+  if (!Sel.CellMode || !Sel.StartElement || !Sel.EndElement) return false;
+  const auto cell = [](const TElement* E) { return E->Tag == u"td" || E->Tag == u"th"; };
+  return cell(Sel.StartElement) && cell(Sel.EndElement);
+}
 
 void THtmlEditorCore::AddSelectedCellsStyle(WStringView Css) {
   if (!Document) return;

@@ -16,6 +16,7 @@
 
 namespace ht {
 
+class TDocSelection;
 class TElement;
 class THtmlEditorCore;
 
@@ -96,6 +97,12 @@ class THtEditorTextStyle {
   // The caret element's font size in px when read.
   float FontSizePx = 16;
 };
+
+// Whether the selection is a selection of cells, both ends a cell. A
+// selection running from outside a table into it may be in cell mode with
+// one end outside any cell (select all in a document ending with a table):
+// the formats take it as text, the cells' texts among it.
+bool IsCellSelection(const TDocSelection& Sel);
 
 // The tag of the same format as Tag: em and cite count as i, strong as b,
 // strike and del as s, ins as u.

@@ -113,7 +113,7 @@ bool EndsSentence(char16_t C) { return C == u'.' || C == u'!' || C == u'?'; }
 void THtmlEditorCore::ClearFormatting() {
   if (!Document || !CanEdit()) return;
   TDocSelection& sel = Document->Selection;
-  if (sel.IsEmpty() || sel.CellMode) return;
+  if (sel.IsEmpty() || IsCellSelection(sel)) return;
   if (sel.IsBackward()) sel.SwapEnds();
   std::vector<TSelectedText> texts = FormatSelectedTexts(sel);
   std::erase_if(texts, [&](const TSelectedText& s) { return !IsEditable(s.Text) || s.Text->FindAncestor(u"xtemplate"); });
@@ -171,7 +171,7 @@ void THtmlEditorCore::ClearFormatting() {
 void THtmlEditorCore::ChangeCase(int32_t Mode) {
   if (!Document || !CanEdit() || Mode < 0 || Mode > 3) return;
   TDocSelection& sel = Document->Selection;
-  if (sel.IsEmpty() || sel.CellMode) return;
+  if (sel.IsEmpty() || IsCellSelection(sel)) return;
   if (sel.IsBackward()) sel.SwapEnds();
   const std::vector<TSelectedText> texts = FormatSelectedTexts(sel);
   if (texts.empty()) return;

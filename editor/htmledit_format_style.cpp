@@ -506,7 +506,7 @@ void THtEditorTextStyle::SetBackgroundColor(uint32_t Value) {
     RecordPending(nullptr, false, css);
     return;
   }
-  if (doc->Selection.CellMode)
+  if (IsCellSelection(doc->Selection))
     ed->AddSelectedCellsStyle(css);
   else
     ed->WrapSelection(u"span", StyleAttrText(css));

@@ -57,6 +57,12 @@ class FormatTest : public EditorTest {
   std::string Body() { return WideToUtf8(Doc->Body->GetInnerHTML()); }
 
   void Run(const std::string& C) {
+    // Commands joined by " + " run one after the other.
+    if (const size_t plus = C.find(" + "); plus != std::string::npos) {
+      Run(C.substr(0, plus));
+      Run(C.substr(plus + 3));
+      return;
+    }
     THtEditorTextStyle& s = Editor.GetTextStyle();
     const auto arg = [&](const char* Prefix) { return Utf8ToWide(C.substr(std::string(Prefix).size())); };
     if (C == "bold") s.SetBold(true);
@@ -82,6 +88,7 @@ class FormatTest : public EditorTest {
       s.EndFormat();
     } else if (C == "clear") Editor.ClearFormatting();
     else if (C.rfind("case", 0) == 0) Editor.ChangeCase(C[4] - '0');
+    else if (C == "C-A") Editor.KeyDown('A', HtShift::ssCtrl, false);
     else if (C == "C-B") Editor.KeyDown('B', HtShift::ssCtrl, false);
     else if (C == "C-I") Editor.KeyDown('I', HtShift::ssCtrl, false);
     else if (C == "C-U") Editor.KeyDown('U', HtShift::ssCtrl, false);
@@ -101,6 +108,18 @@ const TFormatCase kCases[] = {
     {"ctrl+b on a word", "<p>ab c|d ef</p>", "C-B", "<p>ab <b>cd</b> ef</p>"},
     {"already bold", "<p><b>a[bc]d</b></p>", "wrap", "<p><b>abcd</b></p>"},
     {"pending bold before a space", "<p>ab| cd</p>", "C-B", "<p>ab<b>x</b>&nbsp;cd</p>", "x"},
+    // Select all, then bold: every text, the table's cells too, whether a
+    // paragraph follows the table or the document ends with it.
+    {"select all and bold, a paragraph after the table",
+     "<p>x</p><ul><li>a</li></ul><table><tr><td>c</td></tr></table><p>y</p>", "C-A + C-B",
+     "<p><b>x</b></p><ul><li><b>a</b></li></ul><table><tbody><tr><td><b>c</b></td></tr></tbody></table><p><b>y</b></p>"},
+    {"select all and bold, the table last", "<p>x</p><ul><li>a</li></ul><table><tr><td>c</td></tr></table>",
+     "C-A + C-B", "<p><b>x</b></p><ul><li><b>a</b></li></ul><table><tbody><tr><td><b>c</b></td></tr></tbody></table>"},
+    {"select all and bold, a table of two cells last",
+     "<p>x</p><ul><li>a</li></ul><table><tr><td>c</td><td>d</td></tr></table>", "C-A + C-B",
+     "<p><b>x</b></p><ul><li><b>a</b></li></ul><table><tbody><tr><td><b>c</b></td><td><b>d</b></td></tr></tbody></table>"},
+    {"select all and upper case, a table of two cells last", "<p>x</p><table><tr><td>c</td><td>d</td></tr></table>",
+     "C-A + case2", "<p>X</p><table><tbody><tr><td>C</td><td>D</td></tr></tbody></table>"},
     {"pending italic at the end", "<p>ab|</p>", "C-I", "<p>ab<i>xy</i></p>", "xy"},
     {"pending bold off at the end of bold", "<p><b>ab|</b></p>", "C-B", "<p><b>ab</b>x</p>", "x"},
     {"pending size", "<p>ab| cd</p>", "size:12pt", "<p>ab<span style=\"font-size: 12pt\">x</span>&nbsp;cd</p>", "x"},
