@@ -8,6 +8,7 @@
 #include "document/htmldraw_document.h"
 #include "editor/htmledit.h"
 #include "editor/htmledit_format.h"
+#include "editor/htmledit_para.h"
 #include "editor/htmledit_util.h"
 #include "markup/htmlpars_attributes.h"
 #include "render/htmldraw_text.h"
@@ -489,9 +490,7 @@ void THtmlEditorCore::UnwrapSelection(WStringView Tag, WStringView Attributes) {
 // ---- Cell selections ------------------------------------------------------------------------------
 
 bool IsCellSelection(const TDocSelection& Sel) {
-  if (!Sel.CellMode || !Sel.StartElement || !Sel.EndElement) return false;
-  const auto cell = [](const TElement* E) { return E->Tag == u"td" || E->Tag == u"th"; };
-  return cell(Sel.StartElement) && cell(Sel.EndElement);
+  return Sel.CellMode && IsCellElement(Sel.StartElement) && IsCellElement(Sel.EndElement);
 }
 
 void THtmlEditorCore::AddSelectedCellsStyle(WStringView Css) {

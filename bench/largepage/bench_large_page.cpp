@@ -138,6 +138,15 @@ TOpen Forked(const F& Open) {
   return result;
 }
 
+// What both engines report of an opening: the page, its size and the peak
+// heap, in all and per byte of the page.
+void SetOpenCounters(benchmark::State& state, int shape, const std::string& text, const TOpen& r) {
+  state.SetLabel(htbench::kRealPages[kShapes[shape].Page]);
+  state.counters["page_MB"] = double(text.size()) / 1e6;
+  state.counters["peak_MB"] = double(r.Peak) / 1e6;
+  state.counters["x_text"] = double(r.Peak) / double(text.size());
+}
+
 // The engine: the UTF-8 bytes decoded, parsed, styled and laid out at
 // 800 px, as a window opening the page does before its first paint.
 void BM_LargePage_Engine(benchmark::State& state) {
@@ -177,10 +186,7 @@ void BM_LargePage_Engine(benchmark::State& state) {
     });
     state.SetIterationTime(r.Seconds);
   }
-  state.SetLabel(htbench::kRealPages[kShapes[shape].Page]);
-  state.counters["page_MB"] = double(text.size()) / 1e6;
-  state.counters["peak_MB"] = double(r.Peak) / 1e6;
-  state.counters["x_text"] = double(r.Peak) / double(text.size());
+  SetOpenCounters(state, shape, text, r);
   state.counters["tree_MB"] = double(r.Tree) / 1e6;
   state.counters["style_MB"] = double(r.Style) / 1e6;
   state.counters["layout_MB"] = double(r.Layout) / 1e6;
@@ -231,10 +237,7 @@ void BM_LargePage_Litehtml(benchmark::State& state) {
     });
     state.SetIterationTime(r.Seconds);
   }
-  state.SetLabel(htbench::kRealPages[kShapes[shape].Page]);
-  state.counters["page_MB"] = double(text.size()) / 1e6;
-  state.counters["peak_MB"] = double(r.Peak) / 1e6;
-  state.counters["x_text"] = double(r.Peak) / double(text.size());
+  SetOpenCounters(state, shape, text, r);
   state.counters["layout_MB"] = double(r.Layout) / 1e6;
 }
 BENCHMARK(BM_LargePage_Litehtml)
